@@ -1,0 +1,12 @@
+// timetable-admin: create, upgrade and fill timetable databases, add users, write the
+// connection file and call server procedures by name.
+
+#include "server/AdminCommand.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("timetable-admin"));
+    return tt::admin::run(QCoreApplication::arguments().mid(1));
+}

@@ -1,0 +1,7 @@
+#include "AdminCommand.h"
+
+namespace tt::admin {
+
+int run(const QStringList&) { return 0; }
+
+}  // namespace tt::admin

@@ -1,0 +1,802 @@
+#include "Procedures.h"
+
+#include "PasswordStore.h"
+#include "Sql.h"
+#include "shell/ScheduleCodes.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace tt {
+
+ProcedureError::ProcedureError(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message) {}
+
+int ProcResult::columnIndex(const QString& name) const {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant ProcResult::value(int row, const QString& column) const {
+    const int c = columnIndex(column);
+    if (c < 0 || row < 0 || row >= rows.size())
+        return {};
+    return rows.at(row).value(c);
+}
+
+QVariant ProcResult::output(const QString& name) const {
+    for (auto it = outputs.cbegin(); it != outputs.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+namespace {
+
+// Keeps a shown value short and free of control characters.
+QString shown(const QString& raw) {
+    QString s = raw.left(40);
+    for (QChar& ch : s)
+        if (ch.unicode() < 0x20)
+            ch = QChar(0xFFFD);
+    if (raw.size() > 40)
+        s += QStringLiteral("…");
+    return s;
+}
+
+// Named arguments of one call, checked as they are read.
+class Args {
+public:
+    Args(QString procedure, const ProcParams& params) : procedure_(std::move(procedure)) {
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            QString key = it.key().trimmed();
+            if (key.startsWith(QLatin1Char('@')))
+                key.remove(0, 1);
+            values_.insert(key.toLower(), it.value());
+        }
+    }
+
+    bool given(const QString& name) const {
+        const auto it = values_.constFind(name.toLower());
+        return it != values_.cend() && !it->isNull();
+    }
+
+    QVariant raw(const QString& name) const { return values_.value(name.toLower()); }
+
+    // An integer argument; absent, NULL or empty text gives nothing.
+    std::optional<qint64> optionalInt(const QString& name) const {
+        const QVariant v = raw(name);
+        if (v.isNull())
+            return std::nullopt;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return v.toLongLong();
+        case QMetaType::Bool:
+            return v.toBool() ? 1 : 0;
+        default:
+            break;
+        }
+        const QString text = v.toString().trimmed();
+        if (text.isEmpty())
+            return std::nullopt;
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        if (!ok || n < -2147483648LL || n > 2147483647LL)
+            throw ProcedureError(QStringLiteral("%1: параметр @%2 должен быть целым числом, получено «%3».")
+                                     .arg(procedure_, name, shown(v.toString())));
+        return n;
+    }
+
+    qint64 requiredInt(const QString& name) const {
+        const std::optional<qint64> v = optionalInt(name);
+        if (!v)
+            throw ProcedureError(QStringLiteral("%1: не задан параметр @%2.").arg(procedure_, name));
+        return *v;
+    }
+
+    // An id passed as text: empty text (or absent) means that the call does not concern it.
+    qint64 idText(const QString& name) const { return optionalInt(name).value_or(0); }
+
+    // The semester flag: 1 autumn, 0 spring.
+    int semesterFlag(const QString& name) const {
+        const QVariant v = raw(name);
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool() ? 1 : 0;
+        const QString text = v.toString().trimmed().toLower();
+        if (text == QLatin1String("true"))
+            return 1;
+        if (text == QLatin1String("false"))
+            return 0;
+        const qint64 n = requiredInt(name);
+        if (n != 0 && n != 1)
+            throw ProcedureError(QStringLiteral("%1: параметр @%2 должен быть 1 (осенний) или 0 (весенний), получено %3.")
+                                     .arg(procedure_, name)
+                                     .arg(n));
+        return int(n);
+    }
+
+    // A free text, cut to maxLength characters, without control characters.
+    QString text(const QString& name, int maxLength) const {
+        QString s = raw(name).toString();
+        s.removeIf([](QChar ch) { return ch.unicode() < 0x20; });
+        return s.left(maxLength);
+    }
+
+    const QString& procedure() const { return procedure_; }
+
+private:
+    QString procedure_;
+    QMap<QString, QVariant> values_;
+};
+
+QVariant nullableInt(const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Int)); }
+
+// The slot every check is about.
+struct Slot {
+    qint64 year = 0;
+    int autumn = 0;
+    qint64 day = 0;
+    qint64 pair = 0;
+};
+
+Slot readSlot(const Args& a, const QString& semesterName, const QString& dayName, const QString& pairName) {
+    return {a.requiredInt(QStringLiteral("AcadYearID")), a.semesterFlag(semesterName), a.requiredInt(dayName),
+            a.requiredInt(pairName)};
+}
+
+// When a lesson is held: its parity and its range of teaching weeks (keys of nedeli_shedule;
+// none means the whole semester). excludeId is a lesson that never counts (the edited one).
+struct When {
+    qint64 parity = 0;
+    std::optional<qint64> begKey;
+    std::optional<qint64> endKey;
+    qint64 excludeId = 0;
+};
+
+// Condition "lesson o (with its week rows wb, we) overlaps in time with the given lesson",
+// appended to values in placeholder order.
+QString overlapCondition(const Slot& slot, const When& when, QVariantList& values) {
+    values << slot.year << slot.autumn << slot.day << slot.pair << when.excludeId << when.parity << when.parity
+           << nullableInt(when.endKey) << nullableInt(when.begKey);
+    return QStringLiteral(
+        "o.AcadYearID = ? AND o.IsSemestrAutumn = ? AND o.WeekDayID = ? AND o.PairNumber = ? AND o.ID <> ? "
+        "AND (? = 0 OR o.EveryWeek = 0 OR o.EveryWeek = ?) "
+        "AND COALESCE(wb.num_nedeli, -1000000) <= "
+        "COALESCE((SELECT w1.num_nedeli FROM nedeli_shedule w1 WHERE w1.id_nedel_shedule = ?), 1000000) "
+        "AND COALESCE((SELECT w2.num_nedeli FROM nedeli_shedule w2 WHERE w2.id_nedel_shedule = ?), -1000000) <= "
+        "COALESCE(we.num_nedeli, 1000000)");
+}
+
+const char* kLessonWeeks =
+    " LEFT JOIN nedeli_shedule wb ON wb.id_nedel_shedule = o.beg_nedeli"
+    " LEFT JOIN nedeli_shedule we ON we.id_nedel_shedule = o.end_nedeli ";
+
+// One part of a busy check: "k, name" of the first lesson that makes the object busy.
+QString busyGroupPart(const Slot& slot, const When& when, qint64 groupId, qint64 subGroup, QVariantList& values) {
+    QVariantList v{groupId};
+    QString sql = QStringLiteral(
+                      "SELECT 1 AS k, COALESCE(g.p20, CAST(sg.GroupID AS VARCHAR(20))) AS name "
+                      "FROM SCHSchedule o JOIN SCHScheduleGroups sg ON sg.ScheduleID = o.ID "
+                      "LEFT JOIN \"group\" g ON g.id_group = sg.GroupID") +
+                  QLatin1String(kLessonWeeks) + QStringLiteral("WHERE sg.GroupID = ? AND ");
+    sql += overlapCondition(slot, when, v);
+    sql += QStringLiteral(" AND (? = 0 OR o.SubGroup = 0 OR o.SubGroup = ?) LIMIT 1");
+    v << subGroup << subGroup;
+    values << v;
+    return QStringLiteral("SELECT k, name FROM (%1) busy_group").arg(sql);
+}
+
+QString busyTeacherPart(const Slot& slot, const When& when, qint64 teacherId, QVariantList& values) {
+    QVariantList v{teacherId, teacherId, teacherId, teacherId};
+    QString sql = QStringLiteral(
+                      "SELECT 2 AS k, COALESCE(t.FIO, CAST(? AS VARCHAR(20))) AS name FROM SCHSchedule o "
+                      "LEFT JOIN SCHTeacherName t ON t.id_teacher = ?") +
+                  QLatin1String(kLessonWeeks) + QStringLiteral("WHERE (o.EmployeeID = ? OR o.EmployeeID2 = ?) AND ");
+    sql += overlapCondition(slot, when, v);
+    sql += QStringLiteral(" LIMIT 1");
+    values << v;
+    return QStringLiteral("SELECT k, name FROM (%1) busy_teacher").arg(sql);
+}
+
+QString busyAuditoryPart(const Slot& slot, const When& when, qint64 auditoryId, QVariantList& values) {
+    QVariantList v{auditoryId, auditoryId};
+    QString sql = QStringLiteral(
+                      "SELECT 3 AS k, COALESCE(a.number, CAST(? AS VARCHAR(20))) AS name FROM SCHSchedule o "
+                      "LEFT JOIN Auditoriums a ON a.id_auditorium = o.AuditoryID") +
+                  QLatin1String(kLessonWeeks) + QStringLiteral("WHERE o.AuditoryID = ? AND ");
+    sql += overlapCondition(slot, when, v);
+    sql += QStringLiteral(" LIMIT 1");
+    values << v;
+    return QStringLiteral("SELECT k, name FROM (%1) busy_auditory").arg(sql);
+}
+
+// Runs the union of the parts and gives the names found, in the order group, teacher, auditory.
+QStringList namesOf(const QSqlDatabase& db, const QStringList& parts, const QVariantList& values) {
+    if (parts.isEmpty())
+        return {};
+    QSqlQuery q = exec(db, parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1"), values);
+    QStringList names;
+    while (q.next())
+        names << q.value(1).toString();
+    return names;
+}
+
+ProcResult messageResult(const QStringList& names) {
+    ProcResult r;
+    r.outputs.insert(QStringLiteral("ResErrMSG"), names.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                                  : QVariant(names.join(QStringLiteral(", "))));
+    r.outputs.insert(QStringLiteral("Res"), int(names.size()));
+    return r;
+}
+
+ProcResult flagResult(bool value) {
+    ProcResult r;
+    r.outputs.insert(QStringLiteral("Res"), value);
+    return r;
+}
+
+ProcResult rowsOf(QSqlQuery& q) {
+    ProcResult r;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        r.columns << rec.fieldName(i);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            row << q.value(i);
+        r.rows << row;
+    }
+    return r;
+}
+
+When readWhen(const Args& a, const QString& parityName) {
+    When w;
+    w.parity = a.requiredInt(parityName);
+    w.begKey = a.optionalInt(QStringLiteral("beg_nedeli"));
+    w.endKey = a.optionalInt(QStringLiteral("end_nedeli"));
+    return w;
+}
+
+// ---------------------------------------------------------------------------
+// Cell checks of the board
+// ---------------------------------------------------------------------------
+
+const char* kGroupLessonsInSlot =
+    "FROM SCHSchedule o JOIN SCHScheduleGroups sg ON sg.ScheduleID = o.ID "
+    "WHERE sg.GroupID = ? AND o.AcadYearID = ? AND o.IsSemestrAutumn = ? AND o.WeekDayID = ? AND o.PairNumber = ?";
+
+QVariantList groupSlotValues(qint64 group, const Slot& s) { return {group, s.year, s.autumn, s.day, s.pair}; }
+
+ProcResult schLessonExists(const QSqlDatabase& db, const Args& a) {
+    const Slot slot = readSlot(a, QStringLiteral("IsStudySessionWinter"), QStringLiteral("WeekDay"), QStringLiteral("PairNumber"));
+    const qint64 group = a.requiredInt(QStringLiteral("GroupID"));
+    const qint64 parity = a.requiredInt(QStringLiteral("EveryWeek"));
+    QVariantList values = groupSlotValues(group, slot);
+    values << parity << parity;
+    const QVariant found = scalar(db,
+                                  QStringLiteral("SELECT 1 ") + QLatin1String(kGroupLessonsInSlot) +
+                                      QStringLiteral(" AND (? = -1 OR o.EveryWeek = ?) LIMIT 1"),
+                                  values);
+    return flagResult(!found.isNull());
+}
+
+ProcResult schIsScheduleCellFull(const QSqlDatabase& db, const Args& a) {
+    const Slot slot = readSlot(a, QStringLiteral("IsStudySessionWinter"), QStringLiteral("WeekDay"), QStringLiteral("PairNumber"));
+    const qint64 group = a.requiredInt(QStringLiteral("GroupID"));
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT MAX(CASE WHEN o.EveryWeek = 0 THEN 1 ELSE 0 END), "
+                                      "MAX(CASE WHEN o.EveryWeek = 1 THEN 1 ELSE 0 END), "
+                                      "MAX(CASE WHEN o.EveryWeek = 2 THEN 1 ELSE 0 END) ") +
+                           QLatin1String(kGroupLessonsInSlot),
+                       groupSlotValues(group, slot));
+    int res = 0;
+    if (q.next()) {
+        if (q.value(0).toInt() == 1)
+            res = 4;
+        else
+            res = q.value(1).toInt() + 2 * q.value(2).toInt();
+    }
+    ProcResult r;
+    r.outputs.insert(QStringLiteral("Res"), res);
+    return r;
+}
+
+ProcResult schAllowLessonArrange(const QSqlDatabase& db, const Args& a) {
+    const Slot slot = readSlot(a, QStringLiteral("IsStudySessionWinter"), QStringLiteral("WeekDay"), QStringLiteral("PairNumber"));
+    const qint64 group = a.requiredInt(QStringLiteral("GroupID"));
+    const When when = readWhen(a, QStringLiteral("EveryWeek"));
+    const qint64 subGroup = a.requiredInt(QStringLiteral("SubGroup"));
+    QVariantList values;
+    const QString part = busyGroupPart(slot, when, group, subGroup, values);
+    return flagResult(namesOf(db, {part}, values).isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Save-time checks of the lesson editor
+// ---------------------------------------------------------------------------
+
+ProcResult engagedResult(const QSqlDatabase& db, const Args& a, const When& when, qint64 subGroup) {
+    const Slot slot = readSlot(a, QStringLiteral("IsStudySessionWinter"), QStringLiteral("WeekDay"), QStringLiteral("PairNumber"));
+    const qint64 group = a.idText(QStringLiteral("GroupID"));
+    const qint64 teacher = a.idText(QStringLiteral("EmployeeID"));
+    const qint64 auditory = a.idText(QStringLiteral("AuditoryID"));
+    QStringList parts;
+    QVariantList values;
+    if (group != 0)
+        parts << busyGroupPart(slot, when, group, subGroup, values);
+    if (teacher != 0)
+        parts << busyTeacherPart(slot, when, teacher, values);
+    if (auditory != 0)
+        parts << busyAuditoryPart(slot, when, auditory, values);
+    return messageResult(namesOf(db, parts, values));
+}
+
+ProcResult schObjectsEngaged(const QSqlDatabase& db, const Args& a) {
+    const When when = readWhen(a, QStringLiteral("EveryWeek"));
+    return engagedResult(db, a, when, a.optionalInt(QStringLiteral("SubGroup")).value_or(0));
+}
+
+ProcResult schObjectsEngagedInEditMode(const QSqlDatabase& db, const Args& a) {
+    When when = readWhen(a, QStringLiteral("EveryWeek"));
+    when.excludeId = a.requiredInt(QStringLiteral("ScheduleID"));
+    return engagedResult(db, a, when, a.optionalInt(QStringLiteral("SubGroup")).value_or(0));
+}
+
+ProcResult schAllowObjectsArrangeThisTime(const QSqlDatabase& db, const Args& a) {
+    const Slot slot = readSlot(a, QStringLiteral("IsStudySessionWinter"), QStringLiteral("WeekDay"), QStringLiteral("PairNumber"));
+    const qint64 group = a.idText(QStringLiteral("GroupID"));
+    const qint64 teacher = a.idText(QStringLiteral("EmployeeID"));
+    const qint64 auditory = a.idText(QStringLiteral("AuditoryID"));
+    const QString slotCondition = QStringLiteral(
+        "d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.WeekDayID = ? AND d.PairNumber = ?");
+    const QVariantList slotValues{slot.year, slot.autumn, slot.day, slot.pair};
+    QStringList parts;
+    QVariantList values;
+    if (group != 0) {
+        parts << QStringLiteral("SELECT 1 AS k, COALESCE(g.p20, CAST(d.GroupID AS VARCHAR(20))) AS name "
+                                "FROM SCHDayOffGroups d LEFT JOIN \"group\" g ON g.id_group = d.GroupID "
+                                "WHERE d.GroupID = ? AND ") +
+                     slotCondition;
+        values << group << slotValues;
+    }
+    if (teacher != 0) {
+        parts << QStringLiteral("SELECT 2 AS k, COALESCE(t.FIO, CAST(d.EmployeeID AS VARCHAR(20))) AS name "
+                                "FROM SCHDayOffEmployees d LEFT JOIN SCHTeacherName t ON t.id_teacher = d.EmployeeID "
+                                "WHERE d.EmployeeID = ? AND ") +
+                     slotCondition;
+        values << teacher << slotValues;
+    }
+    if (auditory != 0) {
+        parts << QStringLiteral("SELECT 3 AS k, COALESCE(a.number, CAST(d.AuditoryID AS VARCHAR(20))) AS name "
+                                "FROM SCHDayOffAuditories d LEFT JOIN Auditoriums a ON a.id_auditorium = d.AuditoryID "
+                                "WHERE d.AuditoryID = ? AND ") +
+                     slotCondition;
+        values << auditory << slotValues;
+    }
+    return messageResult(namesOf(db, parts, values));
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+// ---------------------------------------------------------------------------
+
+ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
+    const Slot slot = readSlot(a, QStringLiteral("IsSemestrAutumn"), QStringLiteral("WeekDayID"), QStringLiteral("PairNumber"));
+    const qint64 building = a.requiredInt(QStringLiteral("id_korpus"));
+    When when;
+    when.parity = a.requiredInt(QStringLiteral("everyWeek"));
+    when.begKey = a.optionalInt(QStringLiteral("beg_nedeli"));
+    when.endKey = a.optionalInt(QStringLiteral("end_nedeli"));
+    QVariantList values{building};
+    QString sql = QStringLiteral(
+                      "SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
+                      "WHERE a.id_korpus = ? AND NOT EXISTS (SELECT 1 FROM SCHSchedule o") +
+                  QLatin1String(kLessonWeeks) + QStringLiteral("WHERE o.AuditoryID = a.id_auditorium AND ");
+    sql += overlapCondition(slot, when, values);
+    sql += QStringLiteral(
+        ") AND NOT EXISTS (SELECT 1 FROM SCHDayOffAuditories d WHERE d.AuditoryID = a.id_auditorium "
+        "AND d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.WeekDayID = ? AND d.PairNumber = ?) "
+        "ORDER BY a.number");
+    values << slot.year << slot.autumn << slot.day << slot.pair;
+    QSqlQuery q = exec(db, sql, values);
+    return rowsOf(q);
+}
+
+ProcResult getFaculty(const QSqlDatabase& db, const Args& a) {
+    const qint64 user = a.requiredInt(QStringLiteral("id_zur_login"));
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT f.id_faculty, f.\"p23-1\" FROM user_faculty uf "
+                                      "JOIN ZUR_User u ON u.id_ZUR_user = uf.id_login "
+                                      "JOIN faculty f ON f.id_faculty = uf.faculty "
+                                      "WHERE u.visible = 1 AND uf.id_login = ? ORDER BY f.\"p23-1\", f.id_faculty"),
+                       {user});
+    return rowsOf(q);
+}
+
+// "Пн 1,2; Пт 11" from the (day, pair) rows of one object, ordered by day and pair.
+QString dayOffSummary(const QList<QPair<int, int>>& offSlots) {
+    QStringList days;
+    int currentDay = 0;
+    QStringList pairs;
+    auto flush = [&]() {
+        if (currentDay != 0)
+            days << codes::weekDayShortName(currentDay) + QLatin1Char(' ') + pairs.join(QLatin1Char(','));
+        pairs.clear();
+    };
+    for (const auto& [day, pair] : offSlots) {
+        if (day < 1 || day > 6)
+            continue;
+        if (day != currentDay) {
+            flush();
+            currentDay = day;
+        }
+        pairs << QString::number(pair);
+    }
+    flush();
+    return days.join(QStringLiteral("; "));
+}
+
+// The list of objects with a DayOff column built from their non-working rows.
+ProcResult withDayOff(const QSqlDatabase& db, const QString& listSql, const QVariantList& listValues,
+                      const QString& slotsSql, const QVariantList& slotsValues) {
+    QSqlQuery list = exec(db, listSql, listValues);
+    ProcResult r = rowsOf(list);
+    QMap<qint64, QList<QPair<int, int>>> offSlots;
+    QSqlQuery q = exec(db, slotsSql, slotsValues);
+    while (q.next())
+        offSlots[q.value(0).toLongLong()].append({q.value(1).toInt(), q.value(2).toInt()});
+    r.columns << QStringLiteral("DayOff");
+    for (QVariantList& row : r.rows)
+        row << dayOffSummary(offSlots.value(row.at(0).toLongLong()));
+    return r;
+}
+
+ProcResult schDayOffEmployeesList(const QSqlDatabase& db, const Args& a) {
+    const qint64 faculty = a.requiredInt(QStringLiteral("id_faculty"));
+    const qint64 year = a.requiredInt(QStringLiteral("AcadYearID"));
+    const int autumn = a.semesterFlag(QStringLiteral("IsSemestrAutumn"));
+    return withDayOff(db,
+                      QStringLiteral("SELECT e.id_teacher, e.t_fio AS FIO, MIN(COALESCE(e.post, '')) AS Occupation "
+                                     "FROM SCHEmployeeList e WHERE e.id_faculty = ? "
+                                     "GROUP BY e.id_teacher, e.t_fio ORDER BY e.t_fio, e.id_teacher"),
+                      {faculty},
+                      QStringLiteral("SELECT d.EmployeeID, d.WeekDayID, d.PairNumber FROM SCHDayOffEmployees d "
+                                     "WHERE d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.EmployeeID IN "
+                                     "(SELECT e.id_teacher FROM SCHEmployeeList e WHERE e.id_faculty = ?) "
+                                     "ORDER BY d.EmployeeID, d.WeekDayID, d.PairNumber"),
+                      {year, autumn, faculty});
+}
+
+ProcResult schDayOffGroupsList(const QSqlDatabase& db, const Args& a) {
+    const qint64 speciality = a.requiredInt(QStringLiteral("id_speciality"));
+    const qint64 year = a.requiredInt(QStringLiteral("AcadYearID"));
+    const int autumn = a.semesterFlag(QStringLiteral("IsSemestrAutumn"));
+    const QString groups = QStringLiteral(
+        "SELECT g.id_group FROM \"group\" g JOIN com_gspe c ON c.id_com_gspe = g.id_com_gspe "
+        "WHERE c.id_speciality = ? AND EXISTS (SELECT 1 FROM g_r_y r WHERE r.id_group = g.id_group AND r.id_a_year = ?)");
+    return withDayOff(db,
+                      QStringLiteral("SELECT g.id_group, g.p20 AS GroupName FROM \"group\" g WHERE g.id_group IN (") +
+                          groups + QStringLiteral(") ORDER BY g.p20, g.id_group"),
+                      {speciality, year},
+                      QStringLiteral("SELECT d.GroupID, d.WeekDayID, d.PairNumber FROM SCHDayOffGroups d "
+                                     "WHERE d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.GroupID IN (") +
+                          groups + QStringLiteral(") ORDER BY d.GroupID, d.WeekDayID, d.PairNumber"),
+                      {year, autumn, speciality, year});
+}
+
+ProcResult schDayOffAuditoriesList(const QSqlDatabase& db, const Args& a) {
+    const qint64 building = a.requiredInt(QStringLiteral("BuildingID"));
+    const qint64 year = a.requiredInt(QStringLiteral("AcadYearID"));
+    const int autumn = a.semesterFlag(QStringLiteral("IsSemestrAutumn"));
+    return withDayOff(db,
+                      QStringLiteral("SELECT a.id_auditorium AS ID, a.number AS AuditoryName, "
+                                     "COALESCE(a.note, '') AS AuditoryType FROM Auditoriums a "
+                                     "WHERE a.id_korpus = ? ORDER BY a.number, a.id_auditorium"),
+                      {building},
+                      QStringLiteral("SELECT d.AuditoryID, d.WeekDayID, d.PairNumber FROM SCHDayOffAuditories d "
+                                     "JOIN Auditoriums a ON a.id_auditorium = d.AuditoryID "
+                                     "WHERE d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND a.id_korpus = ? "
+                                     "ORDER BY d.AuditoryID, d.WeekDayID, d.PairNumber"),
+                      {year, autumn, building});
+}
+
+// Academic hours of one lesson: two per teaching week on which it is held.
+int lessonHours(int parity, int firstWeek, int lastWeek) {
+    int weeks = 0;
+    for (int w = firstWeek; w <= lastWeek; ++w) {
+        if (parity == codes::kEveryWeek || (parity == codes::kOddWeeks && w % 2 == 1) ||
+            (parity == codes::kEvenWeeks && w % 2 == 0))
+            ++weeks;
+    }
+    return 2 * weeks;
+}
+
+ProcResult schNagruzkiGroups(const QSqlDatabase& db, const Args& a) {
+    const qint64 year = a.requiredInt(QStringLiteral("AcadYearID"));
+    const int autumn = a.semesterFlag(QStringLiteral("IsStudySessionWinter"));
+    const qint64 group = a.requiredInt(QStringLiteral("GroupID"));
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT l.SubjectName, l.SubGroup, COALESCE(st.LoadColumn, ''), l.EveryWeek, "
+                                      "COALESCE(l.beg_nedeli, (SELECT MIN(num_nedeli) FROM nedeli_shedule)), "
+                                      "COALESCE(l.end_nedeli, (SELECT MAX(num_nedeli) FROM nedeli_shedule)) "
+                                      "FROM SCHScheduleList l LEFT JOIN SCHStudyType st ON st.ID = l.StudyTypeID "
+                                      "WHERE l.AcadYearID = ? AND l.IsSemestrAutumn = ? AND l.GroupID = ?"),
+                       {year, autumn, group});
+    struct Load {
+        double lc = 0, lb = 0, pr = 0;
+    };
+    std::map<std::pair<QString, int>, Load> loads;
+    while (q.next()) {
+        Load& load = loads[{q.value(0).toString(), q.value(1).toInt()}];
+        const int hours = lessonHours(q.value(3).toInt(), q.value(4).toInt(), q.value(5).toInt());
+        const QString column = q.value(2).toString();
+        if (column == QLatin1String("Lc"))
+            load.lc += hours;
+        else if (column == QLatin1String("Lb"))
+            load.lb += hours;
+        else if (column == QLatin1String("Pr"))
+            load.pr += hours;
+    }
+    ProcResult r;
+    r.columns = {QStringLiteral("SubjectName"), QStringLiteral("SubGroup"), QStringLiteral("Lc"), QStringLiteral("Lb"),
+                 QStringLiteral("Pr")};
+    for (const auto& [key, load] : loads)
+        r.rows << QVariantList{key.first, key.second, load.lc, load.lb, load.pr};
+    return r;
+}
+
+ProcResult spScheduleTeacherSelect(const QSqlDatabase& db, const Args& a) {
+    const qint64 year = a.requiredInt(QStringLiteral("AcadYearID"));
+    const qint64 halfYear = a.requiredInt(QStringLiteral("id_w_s"));
+    const qint64 teacher = a.requiredInt(QStringLiteral("EmployeeID"));
+    const int autumn = halfYear == codes::kAutumnHalfYearId ? 1 : 0;
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT DISTINCT l.ID, l.WeekDayID, l.PairNumber, l.EveryWeek, l.SubjectName, l.Groups, "
+                                      "l.FullFIO, l.AuditoryName, COALESCE(tl.Time_, "
+                                      "(SELECT MIN(tp.Time_) FROM V_time tp WHERE tp.sort = l.PairNumber), '') AS Time_ "
+                                      "FROM SCHScheduleList l LEFT JOIN V_time tl ON tl.id_time = l.id_time "
+                                      "WHERE l.AcadYearID = ? AND l.IsSemestrAutumn = ? "
+                                      "AND (l.EmployeeID = ? OR l.EmployeeID2 = ?) "
+                                      "ORDER BY l.WeekDayID, l.PairNumber, l.EveryWeek, l.ID"),
+                       {year, autumn, teacher, teacher});
+    ProcResult r;
+    r.columns = {QStringLiteral("isOdd"),       QStringLiteral("Day_name"), QStringLiteral("Time_"),
+                 QStringLiteral("EveryWeek"),   QStringLiteral("SubjectName"), QStringLiteral("FullFIO"),
+                 QStringLiteral("AuditoryName")};
+    while (q.next()) {
+        const int day = q.value(1).toInt();
+        const int parity = q.value(3).toInt();
+        QString subject = q.value(4).toString() + QStringLiteral(" / ") + q.value(5).toString();
+        const QString parityText = codes::everyWeekName(parity);
+        if (parity != codes::kEveryWeek && !parityText.isEmpty())
+            subject += QStringLiteral(" (") + parityText + QLatin1Char(')');
+        r.rows << QVariantList{day % 2, codes::weekDayName(day), q.value(8).toString().trimmed(), parity, subject,
+                               q.value(6).toString(), q.value(7).toString()};
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Login
+// ---------------------------------------------------------------------------
+
+QString settingValue(const QSqlDatabase& db, const QString& name) {
+    return scalar(db, QStringLiteral("SELECT value FROM zur_settings WHERE name = ?"), {name}).toString();
+}
+
+ProcResult loginRow(const QString& stageLogin, const QString& stagePassword, qint64 userId, int state,
+                    const QString& message, int requiredVersion) {
+    ProcResult r;
+    r.columns = {QStringLiteral("stage_login"), QStringLiteral("stage_password"), QStringLiteral("user_id"),
+                 QStringLiteral("password_state"), QStringLiteral("message"), QStringLiteral("required_version")};
+    r.rows << QVariantList{stageLogin, stagePassword, userId, state, message, requiredVersion};
+    return r;
+}
+
+bool isDigest(const QString& s) {
+    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    return re.match(s).hasMatch();
+}
+
+// The embedded engine has no accounts: the login procedure runs here and checks the stored hash.
+ProcResult getUserEmbedded(const QSqlDatabase& db, const QString& login, const QString& digest,
+                           const QVariant& newDigest, const QString& ip, const QString& host) {
+    const QString requiredText = settingValue(db, QStringLiteral("required_version"));
+    const int required = requiredText.isEmpty() ? codes::kProgramVersion : requiredText.toInt();
+    const QString refused = QStringLiteral("Неверно ввели логин или пароль.");
+    if (login.isEmpty() || login.size() > 50 || login.contains(QChar(0)) || !isDigest(digest))
+        return loginRow({}, {}, 0, 0, refused, required);
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT u.id_ZUR_user, u.locked, u.must_change, u.pwd_changed, s.pwd_hash "
+                                      "FROM ZUR_User u JOIN zur_user_secret s ON s.id_ZUR_user = u.id_ZUR_user "
+                                      "WHERE u.login = ? AND u.visible = 1"),
+                       {login});
+    if (!q.next() || !password::verify(digest.toUpper(), q.value(4).toString()))
+        return loginRow({}, {}, 0, 0, refused, required);
+    const qint64 id = q.value(0).toLongLong();
+    const bool locked = q.value(1).toInt() != 0;
+    bool mustChange = q.value(2).toInt() != 0;
+    QDateTime changed = q.value(3).toDateTime();
+    q.finish();
+    if (locked)
+        return loginRow({}, {}, id, 0, QStringLiteral("Учетная запись заблокирована. Обратитесь к администратору."),
+                        required);
+    if (!newDigest.isNull()) {
+        const QString fresh = newDigest.toString();
+        if (!isDigest(fresh))
+            return loginRow({}, {}, id, 0, QStringLiteral("Неверный формат нового пароля."), required);
+        if (fresh.compare(digest, Qt::CaseInsensitive) == 0)
+            return loginRow({}, {}, id, 0, QStringLiteral("Новый пароль должен отличаться от старого."), required);
+        changed = QDateTime::currentDateTime();
+        mustChange = false;
+        Transaction tx(db);
+        exec(db, QStringLiteral("UPDATE zur_user_secret SET pwd_hash = ? WHERE id_ZUR_user = ?"),
+             {password::hashForStorage(fresh.toUpper()), id});
+        exec(db, QStringLiteral("UPDATE ZUR_User SET must_change = 0, pwd_changed = ? WHERE id_ZUR_user = ?"),
+             {changed.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), id});
+        tx.commit();
+    }
+    int state = -1;
+    if (!mustChange && changed.isValid()) {
+        state = password::kLifetimeDays - int(changed.date().daysTo(QDate::currentDate()));
+        if (state < 0)
+            state = -1;
+    }
+    exec(db, QStringLiteral("UPDATE ZUR_User SET last_login = ?, last_host = ?, last_ip = ? WHERE id_ZUR_user = ?"),
+         {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), host, ip, id});
+    return loginRow(settingValue(db, QStringLiteral("stage_two_login")),
+                    settingValue(db, QStringLiteral("stage_two_password")), id, state, QString(), required);
+}
+
+ProcResult getUser(const QSqlDatabase& db, const Args& a) {
+    const QString login = a.raw(QStringLiteral("login")).toString();
+    const QString digest = a.raw(QStringLiteral("password")).toString();
+    QVariant newDigest = a.raw(QStringLiteral("new_password"));
+    if (newDigest.toString().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0 || newDigest.toString().isEmpty())
+        newDigest = QVariant(QMetaType(QMetaType::QString));
+    const QString app = a.text(QStringLiteral("app"), 100);
+    const QString ip = a.text(QStringLiteral("ip"), 50);
+    const QString host = a.text(QStringLiteral("host"), 100);
+    if (engineOf(db) == Engine::SQLite)
+        return getUserEmbedded(db, login, digest, newDigest, ip, host);
+    // Names longer than the server accepts, or holding a NUL, are refused there as unknown users.
+    const bool sendable = login.size() <= 50 && !login.contains(QChar(0)) && isDigest(digest);
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT stage_login, stage_password, user_id, password_state, message, "
+                                      "required_version FROM get_user(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {sendable ? login : QString(), sendable ? digest : QString(), newDigest, app, ip, host,
+                        a.text(QStringLiteral("login2"), 50), a.text(QStringLiteral("flag"), 10),
+                        a.text(QStringLiteral("length"), 10)});
+    return rowsOf(q);
+}
+
+// ---------------------------------------------------------------------------
+// Registry
+// ---------------------------------------------------------------------------
+
+struct Procedure {
+    QStringList parameters;
+    std::function<ProcResult(const QSqlDatabase&, const Args&)> run;
+};
+
+const std::map<QString, Procedure>& registry() {
+    static const std::map<QString, Procedure> procedures = [] {
+        const QStringList cell{QStringLiteral("AcadYearID"), QStringLiteral("IsStudySessionWinter"),
+                               QStringLiteral("WeekDay"), QStringLiteral("PairNumber"), QStringLiteral("GroupID")};
+        std::map<QString, Procedure> m;
+        m[QStringLiteral("SCHLessonExists")] = {cell + QStringList{QStringLiteral("EveryWeek")}, schLessonExists};
+        m[QStringLiteral("SCHAllowLessonArrange")] = {
+            cell + QStringList{QStringLiteral("EveryWeek"), QStringLiteral("SubGroup"), QStringLiteral("beg_nedeli"),
+                               QStringLiteral("end_nedeli")},
+            schAllowLessonArrange};
+        m[QStringLiteral("SCHIsScheduleCellFull")] = {cell, schIsScheduleCellFull};
+        m[QStringLiteral("SCHObjectsEngaged")] = {
+            {QStringLiteral("AcadYearID"), QStringLiteral("IsStudySessionWinter"), QStringLiteral("WeekDay"),
+             QStringLiteral("PairNumber"), QStringLiteral("EmployeeID"), QStringLiteral("AuditoryID"),
+             QStringLiteral("GroupID"), QStringLiteral("EveryWeek"), QStringLiteral("SubGroup"),
+             QStringLiteral("beg_nedeli"), QStringLiteral("end_nedeli")},
+            schObjectsEngaged};
+        m[QStringLiteral("SCHObjectsEngagedInEditMode")] = {
+            {QStringLiteral("AcadYearID"), QStringLiteral("IsStudySessionWinter"), QStringLiteral("WeekDay"),
+             QStringLiteral("PairNumber"), QStringLiteral("EveryWeek"), QStringLiteral("EmployeeID"),
+             QStringLiteral("AuditoryID"), QStringLiteral("GroupID"), QStringLiteral("SubGroup"),
+             QStringLiteral("ScheduleID"), QStringLiteral("beg_nedeli"), QStringLiteral("end_nedeli")},
+            schObjectsEngagedInEditMode};
+        m[QStringLiteral("SCHAllowObjectsArrangeThisTime")] = {
+            {QStringLiteral("AcadYearID"), QStringLiteral("IsStudySessionWinter"), QStringLiteral("WeekDay"),
+             QStringLiteral("PairNumber"), QStringLiteral("EmployeeID"), QStringLiteral("AuditoryID"),
+             QStringLiteral("GroupID")},
+            schAllowObjectsArrangeThisTime};
+        m[QStringLiteral("USP_SvobodnyeAuditorii")] = {
+            {QStringLiteral("AcadYearID"), QStringLiteral("IsSemestrAutumn"), QStringLiteral("WeekDayID"),
+             QStringLiteral("PairNumber"), QStringLiteral("id_korpus"), QStringLiteral("everyWeek"),
+             QStringLiteral("beg_nedeli"), QStringLiteral("end_nedeli")},
+            uspSvobodnyeAuditorii};
+        m[QStringLiteral("GetFaculty")] = {{QStringLiteral("id_zur_login")}, getFaculty};
+        m[QStringLiteral("SCHDayOffEmployeesList")] = {
+            {QStringLiteral("id_faculty"), QStringLiteral("AcadYearID"), QStringLiteral("IsSemestrAutumn")},
+            schDayOffEmployeesList};
+        m[QStringLiteral("SCHDayOffGroupsList")] = {
+            {QStringLiteral("id_speciality"), QStringLiteral("AcadYearID"), QStringLiteral("IsSemestrAutumn")},
+            schDayOffGroupsList};
+        m[QStringLiteral("SCHDayOffAuditoriesList")] = {
+            {QStringLiteral("BuildingID"), QStringLiteral("AcadYearID"), QStringLiteral("IsSemestrAutumn")},
+            schDayOffAuditoriesList};
+        m[QStringLiteral("SCHNagruzkiGroups")] = {
+            {QStringLiteral("AcadYearID"), QStringLiteral("IsStudySessionWinter"), QStringLiteral("GroupID")},
+            schNagruzkiGroups};
+        m[QStringLiteral("SP_Schedule_teacher_Select")] = {
+            {QStringLiteral("AcadYearID"), QStringLiteral("id_w_s"), QStringLiteral("EmployeeID")},
+            spScheduleTeacherSelect};
+        m[QStringLiteral("GET_USER")] = {
+            {QStringLiteral("login"), QStringLiteral("password"), QStringLiteral("new_password"), QStringLiteral("app"),
+             QStringLiteral("ip"), QStringLiteral("host"), QStringLiteral("login2"), QStringLiteral("flag"),
+             QStringLiteral("length")},
+            getUser};
+        return m;
+    }();
+    return procedures;
+}
+
+const Procedure* find(const QString& name, QString* canonical) {
+    QString bare = name.trimmed();
+    const int semicolon = bare.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0)
+        bare = bare.left(semicolon);
+    if (bare.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive))
+        bare = bare.mid(4);
+    for (const auto& [key, proc] : registry()) {
+        if (key.compare(bare, Qt::CaseInsensitive) == 0) {
+            if (canonical)
+                *canonical = key;
+            return &proc;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QStringList procedureNames() {
+    QStringList names;
+    for (const auto& entry : registry())
+        names << entry.first;
+    return names;
+}
+
+QStringList procedureParameters(const QString& name) {
+    const Procedure* p = find(name, nullptr);
+    return p ? p->parameters : QStringList{};
+}
+
+ProcResult callProcedure(const QSqlDatabase& db, const QString& name, const ProcParams& params) {
+    QString canonical;
+    const Procedure* p = find(name, &canonical);
+    if (!p)
+        throw ProcedureError(QStringLiteral("Нет процедуры «%1».").arg(shown(name)));
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        QString key = it.key().trimmed();
+        if (key.startsWith(QLatin1Char('@')))
+            key.remove(0, 1);
+        if (!p->parameters.contains(key, Qt::CaseInsensitive))
+            throw ProcedureError(QStringLiteral("%1: нет параметра @%2. Параметры: %3.")
+                                     .arg(canonical, shown(key), p->parameters.join(QStringLiteral(", "))));
+    }
+    return p->run(db, Args(canonical, params));
+}
+
+}  // namespace tt

@@ -1,0 +1,45 @@
+#pragma once
+// Creating and upgrading timetable databases and their accounts, for the admin command and
+// the tests.
+
+#include "Sql.h"
+#include "shell/ConnectionFile.h"
+
+#include <QList>
+#include <QString>
+
+namespace tt::provision {
+
+// Creates a new SQLite database file with the current schema. Returns the connection values
+// of a connection file placed in the same folder as the database.
+TFirstConnectInfo createSqlite(const QString& path);
+
+// Creates a PostgreSQL database `database` (letters, digits and '_', at most 14 characters)
+// with the current schema, the first-stage account "<database>_login" that may only call the
+// login function, and the clerks' account "<database>_clerk". admin must be able to create
+// databases and roles. Returns the connection values of the first-stage account.
+TFirstConnectInfo createPostgres(const DbTarget& admin, const QString& database);
+
+// Drops a database created by createPostgres and its two accounts (tests use it).
+void dropPostgres(const DbTarget& admin, const QString& database);
+
+// Brings the schema of an existing database up to date; on PostgreSQL also renews the rights.
+void upgrade(const QSqlDatabase& db);
+
+struct NewUser {
+    QString login;
+    QString fullName;
+    QString password;          // typed by the user, or a one-time password
+    bool mustChange = true;    // password state below 0 until changed
+    QList<int> facultyIds;     // empty: every faculty
+};
+
+// Adds a clerk; returns the user id.
+int addUser(const QSqlDatabase& db, const NewUser& user);
+
+// Sets a new password (a one-time one when mustChange).
+void setPassword(const QSqlDatabase& db, const QString& login, const QString& password, bool mustChange);
+
+void setLocked(const QSqlDatabase& db, const QString& login, bool locked);
+
+}  // namespace tt::provision

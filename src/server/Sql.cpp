@@ -1,0 +1,176 @@
+#include "Sql.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <sqlite3.h>
+
+namespace tt {
+
+DbTarget DbTarget::sqlite(const QString& path) {
+    DbTarget t;
+    t.engine = Engine::SQLite;
+    t.sqlitePath = path;
+    return t;
+}
+
+DbTarget DbTarget::postgres(const QString& host, int port, const QString& database, const QString& user,
+                            const QString& password) {
+    DbTarget t;
+    t.engine = Engine::PostgreSQL;
+    t.host = host;
+    t.port = port;
+    t.database = database;
+    t.user = user;
+    t.password = password;
+    return t;
+}
+
+QString DbTarget::describe() const {
+    if (engine == Engine::SQLite)
+        return QStringLiteral("SQLite %1").arg(sqlitePath);
+    return QStringLiteral("PostgreSQL %1:%2/%3").arg(host).arg(port).arg(database);
+}
+
+SqlError::SqlError(const QString& message, const QString& code)
+    : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
+
+Engine engineOf(const QSqlDatabase& db) {
+    return db.driverName() == QLatin1String("QPSQL") ? Engine::PostgreSQL : Engine::SQLite;
+}
+
+SqlError toSqlError(const QSqlError& error) {
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("Соединение с базой данных потеряно.");
+    return SqlError(text, error.nativeErrorCode());
+}
+
+namespace {
+
+// SQLite's own upper() and lower() know only ASCII; the timetable's names are Russian.
+void sqliteCaseFunction(sqlite3_context* ctx, int, sqlite3_value** argv, bool upper) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QString s = QString::fromUtf8(text, sqlite3_value_bytes(argv[0]));
+    const QByteArray out = (upper ? s.toUpper() : s.toLower()).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void sqliteUpper(sqlite3_context* ctx, int n, sqlite3_value** argv) { sqliteCaseFunction(ctx, n, argv, true); }
+void sqliteLower(sqlite3_context* ctx, int n, sqlite3_value** argv) { sqliteCaseFunction(ctx, n, argv, false); }
+
+void prepareSqliteConnection(QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        sqlite3* raw = *static_cast<sqlite3* const*>(handle.data());
+        if (raw) {
+            const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+            sqlite3_create_function_v2(raw, "upper", 1, flags, nullptr, sqliteUpper, nullptr, nullptr, nullptr);
+            sqlite3_create_function_v2(raw, "lower", 1, flags, nullptr, sqliteLower, nullptr, nullptr, nullptr);
+        }
+    }
+    exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+    exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+    exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+}
+
+}  // namespace
+
+QSqlDatabase openDatabase(const DbTarget& target, const QString& connectionName) {
+    if (QSqlDatabase::contains(connectionName))
+        closeDatabase(connectionName);
+    if (target.engine == Engine::SQLite) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(target.sqlitePath);
+        // Writers wait for each other up to the command time-out instead of failing at once.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+        if (!db.open()) {
+            const SqlError err = toSqlError(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName);
+            throw err;
+        }
+        prepareSqliteConnection(db);
+        return db;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(target.host);
+    db.setPort(target.port);
+    db.setDatabaseName(target.database);
+    db.setUserName(target.user);
+    if (!target.password.isEmpty())
+        db.setPassword(target.password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c statement_timeout=60000'"));
+    if (!db.open()) {
+        const SqlError err = toSqlError(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw err;
+    }
+    return db;
+}
+
+void closeDatabase(const QString& connectionName) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (values.isEmpty()) {
+        if (!q.exec(sql))
+            throw toSqlError(q.lastError());
+        return q;
+    }
+    if (!q.prepare(sql))
+        throw toSqlError(q.lastError());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw toSqlError(q.lastError());
+    return q;
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery q = exec(db, sql, values);
+    if (q.next())
+        return q.value(0);
+    return {};
+}
+
+Transaction::Transaction(QSqlDatabase db) : db_(std::move(db)) {
+    exec(db_, engineOf(db_) == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    open_ = true;
+}
+
+Transaction::~Transaction() {
+    if (open_) {
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+void Transaction::commit() {
+    exec(db_, QStringLiteral("COMMIT"));
+    open_ = false;
+}
+
+void Transaction::rollback() {
+    if (open_) {
+        open_ = false;
+        exec(db_, QStringLiteral("ROLLBACK"));
+    }
+}
+
+}  // namespace tt
