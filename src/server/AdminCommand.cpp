@@ -1,7 +1,472 @@
 #include "AdminCommand.h"
 
+#if __has_include("DemoData.h")
+#include "DemoData.h"
+#define TT_HAVE_DEMO 1
+#endif
+#include "PasswordStore.h"
+#include "Procedures.h"
+#include "Provisioning.h"
+#include "Schema.h"
+#include "Sql.h"
+#include "shell/ConnectionFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTextStream>
+#include <QUuid>
+#include <stdexcept>
+
 namespace tt::admin {
 
-int run(const QStringList&) { return 0; }
+namespace {
+
+const char* kUsage = R"(timetable-admin: базы данных расписания.
+
+  timetable-admin create   DB [--demo | --size N] [--connection-file PATH]
+  timetable-admin upgrade  DB
+  timetable-admin load-demo DB [--size N] [--seed N]
+  timetable-admin add-user DB --login LOGIN [--full-name TEXT] [--faculty ID]... [--password-env VAR]
+  timetable-admin set-password DB --login LOGIN [--password-env VAR]
+  timetable-admin lock-user DB --login LOGIN
+  timetable-admin unlock-user DB --login LOGIN
+  timetable-admin call     DB PROCEDURE [NAME=VALUE]...
+  timetable-admin procedures
+  timetable-admin write-connection-file PATH --server SERVER --database NAME --login LOGIN [--password-env VAR]
+  timetable-admin read-connection-file PATH
+  timetable-admin setup-demo --data-dir DIR
+
+DB is one of:
+  --sqlite FILE                 the embedded database file
+  --pg HOST[:PORT]/NAME         a PostgreSQL database; --admin-user USER (default postgres),
+                                the password from PGPASSWORD
+
+Without --password-env a one-time password is made, printed, and must be changed at the
+first login. Values of procedure arguments are text; an empty value is written NAME=.
+)";
+
+QTextStream& out() {
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream& err() {
+    static QTextStream s(stderr);
+    return s;
+}
+
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// The arguments after the command word: options with values, flags and plain words.
+class Options {
+public:
+    explicit Options(QStringList args) : args_(std::move(args)) {}
+
+    // Removes "--name VALUE" and returns VALUE; empty when the option is absent.
+    QString take(const QString& name) {
+        const int i = args_.indexOf(name);
+        if (i < 0)
+            return {};
+        if (i + 1 >= args_.size() || args_.at(i + 1).startsWith(QLatin1String("--")))
+            throw UsageError(QStringLiteral("После %1 нужно значение.").arg(name));
+        const QString value = args_.at(i + 1);
+        args_.remove(i, 2);
+        return value;
+    }
+
+    QStringList takeAll(const QString& name) {
+        QStringList values;
+        while (args_.contains(name))
+            values << take(name);
+        return values;
+    }
+
+    bool flag(const QString& name) { return args_.removeAll(name) > 0; }
+
+    int number(const QString& name, int fallback) {
+        const QString text = take(name);
+        if (text.isEmpty())
+            return fallback;
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (!ok || n < 0)
+            throw UsageError(QStringLiteral("%1: нужно целое неотрицательное число, а не «%2».").arg(name, text.left(40)));
+        return n;
+    }
+
+    QStringList rest() const { return args_; }
+
+    void expectNoMore() const {
+        for (const QString& a : args_)
+            if (a.startsWith(QLatin1String("--")))
+                throw UsageError(QStringLiteral("Неизвестный параметр %1.").arg(a.left(40)));
+        if (!args_.isEmpty())
+            throw UsageError(QStringLiteral("Лишние аргументы: %1.").arg(args_.join(QLatin1Char(' ')).left(80)));
+    }
+
+private:
+    QStringList args_;
+};
+
+struct Target {
+    DbTarget db;
+    QString pgName;  // PostgreSQL database name, empty for SQLite
+};
+
+Target takeTarget(Options& o) {
+    const QString file = o.take(QStringLiteral("--sqlite"));
+    const QString pg = o.take(QStringLiteral("--pg"));
+    const QString adminUser = o.take(QStringLiteral("--admin-user"));
+    if (file.isEmpty() == pg.isEmpty())
+        throw UsageError(QStringLiteral("Укажите базу данных: --sqlite FILE или --pg HOST[:PORT]/NAME."));
+    if (!file.isEmpty())
+        return {DbTarget::sqlite(file), {}};
+    const int slash = pg.indexOf(QLatin1Char('/'));
+    if (slash <= 0 || slash == pg.size() - 1)
+        throw UsageError(QStringLiteral("--pg ждёт HOST[:PORT]/NAME, а не «%1».").arg(pg.left(60)));
+    QString host = pg.left(slash);
+    const QString name = pg.mid(slash + 1);
+    int port = 5432;
+    const int colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        bool ok = false;
+        port = host.mid(colon + 1).toInt(&ok);
+        if (!ok || port <= 0 || port > 65535)
+            throw UsageError(QStringLiteral("Неверный порт в «%1».").arg(pg.left(60)));
+        host = host.left(colon);
+    }
+    return {DbTarget::postgres(host, port, name, adminUser.isEmpty() ? QStringLiteral("postgres") : adminUser), name};
+}
+
+// A named connection closed when the scope ends.
+class Connection {
+public:
+    explicit Connection(const DbTarget& target)
+        : name_(QStringLiteral("admin-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+        if (target.engine == Engine::SQLite && !QFileInfo::exists(target.sqlitePath))
+            throw UsageError(QStringLiteral("Нет файла базы данных %1.").arg(target.sqlitePath));
+        db_ = openDatabase(target, name_);
+    }
+    ~Connection() {
+        db_ = QSqlDatabase();
+        closeDatabase(name_);
+    }
+    const QSqlDatabase& db() const { return db_; }
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+};
+
+QString secretFromEnv(Options& o) {
+    const QString var = o.take(QStringLiteral("--password-env"));
+    if (var.isEmpty())
+        return {};
+    const QString value = QProcessEnvironment::systemEnvironment().value(var);
+    if (value.isEmpty())
+        throw UsageError(QStringLiteral("Переменная окружения %1 пуста.").arg(var));
+    return value;
+}
+
+void loadDemo(const QSqlDatabase& db, int lessons, int seed) {
+#ifndef TT_HAVE_DEMO
+    (void)db; (void)lessons; (void)seed; return;
+#else
+    demo::DemoOptions options;
+    options.lessons = lessons;
+    if (seed > 0)
+        options.seed = quint32(seed);
+    options.progress = [](const QString& line) { out() << line << Qt::endl; };
+    const demo::DemoSummary s = demo::load(db, options);
+    out() << QStringLiteral("Загружено: факультетов %1, групп %2, преподавателей %3, аудиторий %4, занятий %5.")
+                 .arg(s.faculties)
+                 .arg(s.groups)
+                 .arg(s.teachers)
+                 .arg(s.auditoriums)
+                 .arg(s.lessons)
+          << Qt::endl;
+#endif
+}
+
+void printOneTimePassword(const QString& login, const QString& password) {
+    out() << QStringLiteral("Пользователь: %1").arg(login) << Qt::endl;
+    out() << QStringLiteral("Одноразовый пароль: %1 (его нужно сменить при первом входе)").arg(password) << Qt::endl;
+}
+
+int cmdCreate(Options& o) {
+    Target t = takeTarget(o);
+    const bool demoData = o.flag(QStringLiteral("--demo"));
+    const int size = o.number(QStringLiteral("--size"), 0);
+    const QString connectionFile = o.take(QStringLiteral("--connection-file"));
+    o.expectNoMore();
+    TFirstConnectInfo info;
+    DbTarget opened = t.db;
+    if (t.db.engine == Engine::SQLite) {
+        info = provision::createSqlite(t.db.sqlitePath);
+    } else {
+        info = provision::createPostgres(t.db, t.pgName);
+    }
+    out() << QStringLiteral("Создана база данных: %1 (схема версии %2).").arg(t.db.describe()).arg(schema::currentVersion())
+          << Qt::endl;
+    if (demoData || size > 0) {
+        Connection c(opened);
+        loadDemo(c.db(), size, 0);
+    }
+    if (!connectionFile.isEmpty()) {
+        writeConnectionFile(connectionFile, info);
+        out() << QStringLiteral("Записан файл подключения: %1").arg(connectionFile) << Qt::endl;
+    }
+    return 0;
+}
+
+int cmdUpgrade(Options& o) {
+    const Target t = takeTarget(o);
+    o.expectNoMore();
+    Connection c(t.db);
+    const int before = schema::storedVersion(c.db());
+    provision::upgrade(c.db());
+    out() << QStringLiteral("Схема: версия %1 → %2.").arg(before).arg(schema::currentVersion()) << Qt::endl;
+    return 0;
+}
+
+int cmdLoadDemo(Options& o) {
+    const Target t = takeTarget(o);
+    const int size = o.number(QStringLiteral("--size"), 0);
+    const int seed = o.number(QStringLiteral("--seed"), 0);
+    o.expectNoMore();
+    Connection c(t.db);
+    schema::ensureUsable(c.db(), false);
+    loadDemo(c.db(), size, seed);
+    return 0;
+}
+
+int cmdAddUser(Options& o) {
+    const Target t = takeTarget(o);
+    provision::NewUser user;
+    user.login = o.take(QStringLiteral("--login"));
+    user.fullName = o.take(QStringLiteral("--full-name"));
+    for (const QString& f : o.takeAll(QStringLiteral("--faculty"))) {
+        bool ok = false;
+        const int id = f.toInt(&ok);
+        if (!ok)
+            throw UsageError(QStringLiteral("--faculty ждёт номер факультета, а не «%1».").arg(f.left(40)));
+        user.facultyIds << id;
+    }
+    user.password = secretFromEnv(o);
+    o.expectNoMore();
+    if (user.login.isEmpty())
+        throw UsageError(QStringLiteral("Укажите --login."));
+    user.mustChange = user.password.isEmpty();
+    if (user.mustChange)
+        user.password = password::randomPassword(10);
+    Connection c(t.db);
+    schema::ensureUsable(c.db(), false);
+    const int id = provision::addUser(c.db(), user);
+    out() << QStringLiteral("Добавлен пользователь %1 (id %2).").arg(user.login).arg(id) << Qt::endl;
+    if (user.mustChange)
+        printOneTimePassword(user.login, user.password);
+    return 0;
+}
+
+int cmdSetPassword(Options& o) {
+    const Target t = takeTarget(o);
+    const QString login = o.take(QStringLiteral("--login"));
+    QString secret = secretFromEnv(o);
+    o.expectNoMore();
+    if (login.isEmpty())
+        throw UsageError(QStringLiteral("Укажите --login."));
+    const bool oneTime = secret.isEmpty();
+    if (oneTime)
+        secret = password::randomPassword(10);
+    Connection c(t.db);
+    provision::setPassword(c.db(), login, secret, oneTime);
+    if (oneTime)
+        printOneTimePassword(login, secret);
+    else
+        out() << QStringLiteral("Пароль пользователя %1 изменён.").arg(login) << Qt::endl;
+    return 0;
+}
+
+int cmdLock(Options& o, bool locked) {
+    const Target t = takeTarget(o);
+    const QString login = o.take(QStringLiteral("--login"));
+    o.expectNoMore();
+    if (login.isEmpty())
+        throw UsageError(QStringLiteral("Укажите --login."));
+    Connection c(t.db);
+    provision::setLocked(c.db(), login, locked);
+    out() << (locked ? QStringLiteral("Пользователь %1 заблокирован.") : QStringLiteral("Пользователь %1 разблокирован."))
+                 .arg(login)
+          << Qt::endl;
+    return 0;
+}
+
+QString cellText(const QVariant& v) {
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return v.toString();
+}
+
+int cmdCall(Options& o) {
+    const Target t = takeTarget(o);
+    const QStringList words = o.rest();
+    if (words.isEmpty())
+        throw UsageError(QStringLiteral("Укажите имя процедуры."));
+    const QString procedure = words.first();
+    ProcParams params;
+    for (const QString& w : words.mid(1)) {
+        const int eq = w.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            throw UsageError(QStringLiteral("Аргумент «%1» должен иметь вид NAME=VALUE.").arg(w.left(60)));
+        params.insert(w.left(eq), w.mid(eq + 1));
+    }
+    Connection c(t.db);
+    schema::ensureUsable(c.db(), false);
+    const ProcResult r = callProcedure(c.db(), procedure, params);
+    if (!r.columns.isEmpty()) {
+        out() << r.columns.join(QLatin1Char('\t')) << Qt::endl;
+        for (const QVariantList& row : r.rows) {
+            QStringList cells;
+            for (const QVariant& v : row)
+                cells << cellText(v);
+            out() << cells.join(QLatin1Char('\t')) << Qt::endl;
+        }
+        out() << QStringLiteral("(строк: %1)").arg(r.rows.size()) << Qt::endl;
+    }
+    for (auto it = r.outputs.cbegin(); it != r.outputs.cend(); ++it)
+        out() << QLatin1Char('@') << it.key() << QLatin1Char('=') << cellText(it.value()) << Qt::endl;
+    return 0;
+}
+
+int cmdProcedures(Options& o) {
+    o.expectNoMore();
+    for (const QString& name : procedureNames()) {
+        QStringList params;
+        for (const QString& p : procedureParameters(name))
+            params << QLatin1Char('@') + p;
+        out() << name << QLatin1Char(' ') << params.join(QStringLiteral(", ")) << Qt::endl;
+    }
+    return 0;
+}
+
+int cmdWriteConnectionFile(Options& o) {
+    const QStringList words = o.rest();
+    if (words.isEmpty() || words.first().startsWith(QLatin1String("--")))
+        throw UsageError(QStringLiteral("Укажите путь к файлу подключения."));
+    Options rest(words.mid(1));
+    TFirstConnectInfo info;
+    info.SQL = rest.take(QStringLiteral("--server"));
+    info.DB = rest.take(QStringLiteral("--database"));
+    info.Login = rest.take(QStringLiteral("--login"));
+    info.Password = secretFromEnv(rest);
+    rest.expectNoMore();
+    if (info.SQL.isEmpty() || info.DB.isEmpty() || info.Login.isEmpty())
+        throw UsageError(QStringLiteral("Нужны --server, --database и --login."));
+    writeConnectionFile(words.first(), info);
+    out() << QStringLiteral("Записан файл подключения: %1").arg(words.first()) << Qt::endl;
+    return 0;
+}
+
+int cmdReadConnectionFile(Options& o) {
+    const QStringList words = o.rest();
+    if (words.size() != 1)
+        throw UsageError(QStringLiteral("Укажите путь к файлу подключения."));
+    const TFirstConnectInfo info = readConnectionFile(words.first());
+    out() << QStringLiteral("Сервер: %1").arg(info.SQL) << Qt::endl;
+    out() << QStringLiteral("База данных: %1").arg(info.DB) << Qt::endl;
+    out() << QStringLiteral("Логин: %1").arg(info.Login) << Qt::endl;
+    out() << QStringLiteral("Пароль: %1").arg(info.Password.isEmpty() ? QStringLiteral("не задан")
+                                                                      : QStringLiteral("задан (не показывается)"))
+          << Qt::endl;
+    return 0;
+}
+
+int cmdSetupDemo(Options& o) {
+    const QString dir = o.take(QStringLiteral("--data-dir"));
+    o.expectNoMore();
+    if (dir.isEmpty())
+        throw UsageError(QStringLiteral("Укажите --data-dir."));
+    QDir().mkpath(dir);
+    const QString dbFile = QDir(dir).filePath(QStringLiteral("timetable.db"));
+    const TFirstConnectInfo info = provision::createSqlite(dbFile);
+    provision::NewUser clerk;
+    clerk.login = QStringLiteral("clerk");
+    clerk.fullName = QStringLiteral("Диспетчер учебного отдела");
+    clerk.password = password::randomPassword(10);
+    clerk.mustChange = true;
+    {
+        Connection c(DbTarget::sqlite(dbFile));
+        loadDemo(c.db(), 0, 0);
+        provision::addUser(c.db(), clerk);
+    }
+    writeConnectionFile(QDir(dir).filePath(QStringLiteral("ZUR")), info);
+    out() << QStringLiteral("Демонстрационная база данных: %1").arg(dbFile) << Qt::endl;
+    printOneTimePassword(clerk.login, clerk.password);
+    return 0;
+}
+
+}  // namespace
+
+int run(const QStringList& arguments) {
+    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("-h")) {
+        out() << QString::fromUtf8(kUsage);
+        return arguments.isEmpty() ? 2 : 0;
+    }
+    const QString command = arguments.first();
+    Options o(arguments.mid(1));
+    try {
+        if (command == QLatin1String("create"))
+            return cmdCreate(o);
+        if (command == QLatin1String("upgrade"))
+            return cmdUpgrade(o);
+        if (command == QLatin1String("load-demo"))
+            return cmdLoadDemo(o);
+        if (command == QLatin1String("add-user"))
+            return cmdAddUser(o);
+        if (command == QLatin1String("set-password"))
+            return cmdSetPassword(o);
+        if (command == QLatin1String("lock-user"))
+            return cmdLock(o, true);
+        if (command == QLatin1String("unlock-user"))
+            return cmdLock(o, false);
+        if (command == QLatin1String("call"))
+            return cmdCall(o);
+        if (command == QLatin1String("procedures"))
+            return cmdProcedures(o);
+        if (command == QLatin1String("write-connection-file"))
+            return cmdWriteConnectionFile(o);
+        if (command == QLatin1String("read-connection-file"))
+            return cmdReadConnectionFile(o);
+        if (command == QLatin1String("setup-demo"))
+            return cmdSetupDemo(o);
+        throw UsageError(QStringLiteral("Неизвестная команда «%1». timetable-admin --help перечисляет команды.")
+                             .arg(command.left(40)));
+    } catch (const UsageError& e) {
+        err() << e.message() << Qt::endl;
+        return 2;
+    } catch (const ProcedureError& e) {
+        err() << e.message() << Qt::endl;
+        return 1;
+    } catch (const SqlError& e) {
+        err() << QStringLiteral("Ошибка базы данных: ") << e.message() << Qt::endl;
+        return 1;
+    } catch (const schema::SchemaError& e) {
+        err() << e.message() << Qt::endl;
+        return 1;
+    } catch (const ConnectionFileError& e) {
+        err() << e.message() << Qt::endl;
+        return 1;
+    }
+}
 
 }  // namespace tt::admin

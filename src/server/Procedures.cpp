@@ -673,8 +673,11 @@ ProcResult getUser(const QSqlDatabase& db, const Args& a) {
     const QString host = a.text(QStringLiteral("host"), 100);
     if (engineOf(db) == Engine::SQLite)
         return getUserEmbedded(db, login, digest, newDigest, ip, host);
-    // Names longer than the server accepts, or holding a NUL, are refused there as unknown users.
+    // Names longer than the server accepts, or holding a NUL, are refused there as unknown users,
+    // and a malformed new digest as a malformed new password.
     const bool sendable = login.size() <= 50 && !login.contains(QChar(0)) && isDigest(digest);
+    if (!newDigest.isNull() && !isDigest(newDigest.toString()))
+        newDigest = QStringLiteral("-");
     QSqlQuery q = exec(db,
                        QStringLiteral("SELECT stage_login, stage_password, user_id, password_state, message, "
                                       "required_version FROM get_user(?, ?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -179,6 +179,26 @@ void setPassword(const QSqlDatabase& db, const QString& login, const QString& pa
     tx.commit();
 }
 
+void syncIdentities(const QSqlDatabase& db) {
+    if (engineOf(db) != Engine::PostgreSQL)
+        return;
+    QSqlQuery q = exec(db, QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                                          "WHERE table_schema = current_schema() AND is_identity = 'YES'"));
+    QList<QPair<QString, QString>> identities;
+    while (q.next())
+        identities.append({q.value(0).toString(), q.value(1).toString()});
+    q.finish();
+    for (const auto& [table, column] : identities) {
+        const QString quotedTable = QLatin1Char('"') + table + QLatin1Char('"');
+        const QString quotedColumn = QLatin1Char('"') + column + QLatin1Char('"');
+        const QVariant maxId = scalar(db, QStringLiteral("SELECT MAX(%1) FROM %2").arg(quotedColumn, quotedTable));
+        if (maxId.isNull())
+            continue;
+        exec(db, QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, true)"),
+             {quotedTable, column, maxId.toLongLong()});
+    }
+}
+
 void setLocked(const QSqlDatabase& db, const QString& login, bool locked) {
     exec(db, QStringLiteral("UPDATE ZUR_User SET locked = ? WHERE id_ZUR_user = ?"), {locked ? 1 : 0, userId(db, login)});
 }

@@ -42,4 +42,9 @@ void setPassword(const QSqlDatabase& db, const QString& login, const QString& pa
 
 void setLocked(const QSqlDatabase& db, const QString& login, bool locked);
 
+// After rows were inserted with explicit ids, moves every identity of a PostgreSQL database past
+// the largest id in use, so that later inserts get fresh ids. Does nothing on SQLite, whose
+// AUTOINCREMENT follows explicit ids by itself.
+void syncIdentities(const QSqlDatabase& db);
+
 }  // namespace tt::provision

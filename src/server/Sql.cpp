@@ -126,6 +126,13 @@ void closeDatabase(const QString& connectionName) {
 }
 
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    // The PostgreSQL driver cuts a text at a NUL character and leaves its quote open; the server
+    // stores no NUL in text anyway. Refuse such a value with the server's own code for it.
+    for (const QVariant& v : values) {
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            throw SqlError(QStringLiteral("Значение содержит символ с кодом 0, который нельзя сохранить в базе данных."),
+                           QStringLiteral("22021"));
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (values.isEmpty()) {

@@ -1,0 +1,253 @@
+// The rules by which the server procedures find a group, teacher or auditory busy, a slot
+// non-working and a cell full, as one table of cases run on both engines.
+
+#include "server/Procedures.h"
+#include "support/TestData.h"
+#include "support/TestDatabase.h"
+
+#include <QList>
+
+namespace tt::test {
+namespace {
+
+// The slot asked about in every case unless a case says otherwise: year 1, autumn, Monday, pair 1.
+ProcParams slotParams() {
+    return {{QStringLiteral("AcadYearID"), 1},
+            {QStringLiteral("IsStudySessionWinter"), 1},
+            {QStringLiteral("WeekDay"), 1},
+            {QStringLiteral("PairNumber"), 1}};
+}
+
+ProcParams with(ProcParams base, const ProcParams& more) {
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        base.insert(it.key(), it.value());
+    return base;
+}
+
+struct BusyCase {
+    const char* name;
+    QList<LessonSpec> existing;
+    QList<std::pair<QString, int>> dayOffs;  // table, object id (Monday, pair 1)
+    const char* procedure;
+    ProcParams params;  // besides the slot
+    QVariant expected;  // @ResErrMSG: a null QVariant means free
+};
+
+QVariant freeAnswer() { return {}; }
+
+LessonSpec lesson(std::function<void(LessonSpec&)> change) {
+    LessonSpec l;
+    change(l);
+    return l;
+}
+
+QList<BusyCase> busyCases() {
+    const QString engaged = QStringLiteral("SCHObjectsEngaged");
+    const QString allow = QStringLiteral("SCHAllowObjectsArrangeThisTime");
+    auto group = [](int g, int parity, int subGroup, QVariant beg = {}, QVariant end = {}) {
+        return ProcParams{{QStringLiteral("GroupID"), QString::number(g)},
+                          {QStringLiteral("EmployeeID"), QString()},
+                          {QStringLiteral("AuditoryID"), 0},
+                          {QStringLiteral("EveryWeek"), parity},
+                          {QStringLiteral("SubGroup"), subGroup},
+                          {QStringLiteral("beg_nedeli"), beg},
+                          {QStringLiteral("end_nedeli"), end}};
+    };
+    auto objects = [](const QString& teacher, int auditory, int parity) {
+        return ProcParams{{QStringLiteral("GroupID"), QString()},
+                          {QStringLiteral("EmployeeID"), teacher},
+                          {QStringLiteral("AuditoryID"), auditory},
+                          {QStringLiteral("EveryWeek"), parity},
+                          {QStringLiteral("SubGroup"), 0}};
+    };
+    const QVariant g1 = QStringLiteral("ИВТ-11");
+    const QVariant teacher = QStringLiteral("Петров П.П.");
+    const QVariant room = QStringLiteral("101");
+    return {
+        // Parities: every week overlaps both, odd and even do not overlap each other.
+        {"every_vs_every", {LessonSpec{}}, {}, "SCHObjectsEngaged", group(1, 0, 0), g1},
+        {"odd_vs_even", {lesson([](auto& l) { l.parity = 1; })}, {}, "SCHObjectsEngaged", group(1, 2, 0), freeAnswer()},
+        {"odd_vs_odd", {lesson([](auto& l) { l.parity = 1; })}, {}, "SCHObjectsEngaged", group(1, 1, 0), g1},
+        {"every_vs_odd", {LessonSpec{}}, {}, "SCHObjectsEngaged", group(1, 1, 0), g1},
+        {"even_vs_every", {lesson([](auto& l) { l.parity = 2; })}, {}, "SCHObjectsEngaged", group(1, 0, 0), g1},
+        // Subgroups: the whole group overlaps every subgroup, subgroups only themselves.
+        {"subgroup1_vs_subgroup2", {lesson([](auto& l) { l.subGroup = 1; })}, {}, "SCHObjectsEngaged", group(1, 0, 2),
+         freeAnswer()},
+        {"subgroup1_vs_subgroup1", {lesson([](auto& l) { l.subGroup = 1; })}, {}, "SCHObjectsEngaged", group(1, 0, 1), g1},
+        {"whole_vs_subgroup", {LessonSpec{}}, {}, "SCHObjectsEngaged", group(1, 0, 2), g1},
+        {"subgroup_vs_whole", {lesson([](auto& l) { l.subGroup = 2; })}, {}, "SCHObjectsEngaged", group(1, 0, 0), g1},
+        // Teaching weeks: ranges apart do not overlap, touching ranges do, no range is the whole semester.
+        {"weeks_apart", {lesson([](auto& l) { l.begWeek = 1; l.endWeek = 8; })}, {}, "SCHObjectsEngaged",
+         group(1, 0, 0, 9, 16), freeAnswer()},
+        {"weeks_touching", {lesson([](auto& l) { l.begWeek = 1; l.endWeek = 8; })}, {}, "SCHObjectsEngaged",
+         group(1, 0, 0, 8, 16), g1},
+        {"weeks_missing_is_whole_semester", {LessonSpec{}}, {}, "SCHObjectsEngaged", group(1, 0, 0, 17, 18), g1},
+        {"new_lesson_without_weeks", {lesson([](auto& l) { l.begWeek = 17; l.endWeek = 18; })}, {},
+         "SCHObjectsEngaged", group(1, 0, 0), g1},
+        // Other slot, semester or group.
+        {"other_day", {lesson([](auto& l) { l.day = 2; })}, {}, "SCHObjectsEngaged", group(1, 0, 0), freeAnswer()},
+        {"other_pair", {lesson([](auto& l) { l.pair = 2; })}, {}, "SCHObjectsEngaged", group(1, 0, 0), freeAnswer()},
+        {"other_semester", {lesson([](auto& l) { l.autumn = 0; })}, {}, "SCHObjectsEngaged", group(1, 0, 0), freeAnswer()},
+        {"other_group", {LessonSpec{}}, {}, "SCHObjectsEngaged", group(2, 0, 0), freeAnswer()},
+        // Stream groups: every group of a stream lesson is busy.
+        {"stream_second_group", {lesson([](auto& l) { l.groups = {1, 2}; })}, {}, "SCHObjectsEngaged", group(2, 0, 0),
+         QStringLiteral("ИВТ-12")},
+        // Teachers, first or second, and auditories; 0 means none and is never busy.
+        {"first_teacher", {lesson([](auto& l) { l.teacher = 1; l.groups = {3}; })}, {}, "SCHObjectsEngaged",
+         objects("1", 0, 0), teacher},
+        {"second_teacher", {lesson([](auto& l) { l.teacher = 2; l.teacher2 = 1; l.groups = {3}; })}, {},
+         "SCHObjectsEngaged", objects("1", 0, 0), teacher},
+        {"teacher_zero", {LessonSpec{}}, {}, "SCHObjectsEngaged", objects("0", 0, 0), freeAnswer()},
+        {"teacher_other_parity", {lesson([](auto& l) { l.teacher = 1; l.parity = 1; })}, {}, "SCHObjectsEngaged",
+         objects("1", 0, 2), freeAnswer()},
+        {"auditory", {lesson([](auto& l) { l.auditory = 1; })}, {}, "SCHObjectsEngaged", objects("", 1, 0), room},
+        {"auditory_zero", {LessonSpec{}}, {}, "SCHObjectsEngaged", objects("", 0, 0), freeAnswer()},
+        {"other_auditory", {lesson([](auto& l) { l.auditory = 2; })}, {}, "SCHObjectsEngaged", objects("", 1, 0),
+         freeAnswer()},
+        {"teacher_and_auditory", {lesson([](auto& l) { l.teacher = 1; l.auditory = 1; })}, {}, "SCHObjectsEngaged",
+         objects("1", 1, 0), QStringLiteral("Петров П.П., 101")},
+        // Non-working slots of a group, a teacher, an auditory.
+        {"dayoff_group", {}, {{"SCHDayOffGroups", 1}}, "SCHAllowObjectsArrangeThisTime",
+         {{QStringLiteral("GroupID"), QStringLiteral("1")}, {QStringLiteral("EmployeeID"), QString()},
+          {QStringLiteral("AuditoryID"), QString()}},
+         g1},
+        {"dayoff_teacher", {}, {{"SCHDayOffEmployees", 1}}, "SCHAllowObjectsArrangeThisTime",
+         {{QStringLiteral("GroupID"), QString()}, {QStringLiteral("EmployeeID"), QStringLiteral("1")},
+          {QStringLiteral("AuditoryID"), QStringLiteral("2")}},
+         teacher},
+        {"dayoff_auditory", {}, {{"SCHDayOffAuditories", 2}}, "SCHAllowObjectsArrangeThisTime",
+         {{QStringLiteral("GroupID"), QString()}, {QStringLiteral("EmployeeID"), QStringLiteral("1")},
+          {QStringLiteral("AuditoryID"), QStringLiteral("2")}},
+         QStringLiteral("102")},
+        {"dayoff_other_group", {}, {{"SCHDayOffGroups", 2}}, "SCHAllowObjectsArrangeThisTime",
+         {{QStringLiteral("GroupID"), QStringLiteral("1")}, {QStringLiteral("EmployeeID"), QString()},
+          {QStringLiteral("AuditoryID"), QString()}},
+         freeAnswer()},
+    };
+}
+
+class ConflictRules : public EngineTest {};
+
+TEST_P(ConflictRules, BusyAndNonWorkingAnswersFollowTheRules) {
+    insertReferenceData(db());
+    for (const BusyCase& c : busyCases()) {
+        SCOPED_TRACE(c.name);
+        exec(db(), QStringLiteral("DELETE FROM SCHSchedule"));
+        exec(db(), QStringLiteral("DELETE FROM SCHDayOffGroups"));
+        exec(db(), QStringLiteral("DELETE FROM SCHDayOffEmployees"));
+        exec(db(), QStringLiteral("DELETE FROM SCHDayOffAuditories"));
+        for (const LessonSpec& l : c.existing)
+            insertLesson(db(), l);
+        for (const auto& [table, id] : c.dayOffs)
+            insertDayOff(db(), table, id, 1, 1);
+        const ProcResult r = callProcedure(db(), QString::fromLatin1(c.procedure), with(slotParams(), c.params));
+        const QVariant answer = r.output(QStringLiteral("ResErrMSG"));
+        if (c.expected.isNull())
+            EXPECT_TRUE(answer.isNull()) << answer.toString().toStdString();
+        else
+            EXPECT_EQ(answer.toString(), c.expected.toString());
+    }
+}
+
+TEST_P(ConflictRules, EditedLessonDoesNotConflictWithItself) {
+    insertReferenceData(db());
+    const int self = insertLesson(db(), lesson([](auto& l) { l.teacher = 1; l.auditory = 1; l.groups = {1, 2}; }));
+    auto edit = [&](int scheduleId, const QString& groupId, const QString& teacher, const QString& auditory) {
+        return callProcedure(db(), QStringLiteral("SCHObjectsEngagedInEditMode"),
+                             with(slotParams(), {{QStringLiteral("EveryWeek"), 0},
+                                                 {QStringLiteral("GroupID"), groupId},
+                                                 {QStringLiteral("EmployeeID"), teacher},
+                                                 {QStringLiteral("AuditoryID"), auditory},
+                                                 {QStringLiteral("SubGroup"), 0},
+                                                 {QStringLiteral("ScheduleID"), scheduleId}}))
+            .output(QStringLiteral("ResErrMSG"));
+    };
+    EXPECT_TRUE(edit(self, QStringLiteral("1"), QString(), QString()).isNull());
+    EXPECT_TRUE(edit(self, QString(), QStringLiteral("1"), QStringLiteral("1")).isNull());
+    const int other = insertLesson(db(), lesson([](auto& l) { l.parity = 1; l.groups = {2}; }));
+    EXPECT_EQ(edit(self, QStringLiteral("2"), QString(), QString()).toString(), QStringLiteral("ИВТ-12"));
+    EXPECT_TRUE(edit(other, QStringLiteral("3"), QString(), QString()).isNull());
+}
+
+TEST_P(ConflictRules, CellFullnessCountsParitiesOfTheGroupOnly) {
+    insertReferenceData(db());
+    struct Case {
+        const char* name;
+        QList<int> parities;
+        int expected;
+    };
+    const QList<Case> cases{{"empty", {}, 0},         {"odd", {1}, 1},        {"even", {2}, 2},
+                            {"odd_and_even", {1, 2}, 3}, {"every", {0}, 4},   {"every_and_odd", {0, 1}, 4},
+                            {"unknown_parity", {7}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(db(), QStringLiteral("DELETE FROM SCHSchedule"));
+        int sub = 0;
+        for (const int parity : c.parities)
+            insertLesson(db(), lesson([&](auto& l) { l.parity = parity; l.subGroup = ++sub; }));
+        insertLesson(db(), lesson([](auto& l) { l.parity = 0; l.groups = {2}; }));
+        const ProcResult r =
+            callProcedure(db(), QStringLiteral("SCHIsScheduleCellFull;1"), with(slotParams(), {{QStringLiteral("GroupID"), 1}}));
+        EXPECT_EQ(r.output(QStringLiteral("Res")).toInt(), c.expected);
+    }
+}
+
+TEST_P(ConflictRules, LessonExistsAndAllowLessonArrangeAgree) {
+    insertReferenceData(db());
+    insertLesson(db(), lesson([](auto& l) { l.parity = 1; l.subGroup = 1; l.begWeek = 1; l.endWeek = 8; }));
+    auto exists = [&](int parity) {
+        return callProcedure(db(), QStringLiteral("SCHLessonExists"),
+                             with(slotParams(), {{QStringLiteral("GroupID"), QStringLiteral("1")},
+                                                 {QStringLiteral("EveryWeek"), parity}}))
+            .output(QStringLiteral("Res"))
+            .toBool();
+    };
+    EXPECT_TRUE(exists(-1));
+    EXPECT_TRUE(exists(1));
+    EXPECT_FALSE(exists(2));
+    EXPECT_FALSE(exists(0));
+    auto allowed = [&](int parity, int subGroup, QVariant beg = {}, QVariant end = {}) {
+        return callProcedure(db(), QStringLiteral("SCHAllowLessonArrange"),
+                             with(slotParams(), {{QStringLiteral("GroupID"), 1},
+                                                 {QStringLiteral("EveryWeek"), parity},
+                                                 {QStringLiteral("SubGroup"), subGroup},
+                                                 {QStringLiteral("beg_nedeli"), beg},
+                                                 {QStringLiteral("end_nedeli"), end}}))
+            .output(QStringLiteral("Res"))
+            .toBool();
+    };
+    EXPECT_FALSE(allowed(1, 1));
+    EXPECT_FALSE(allowed(0, 0));
+    EXPECT_TRUE(allowed(2, 1));
+    EXPECT_TRUE(allowed(1, 2));
+    EXPECT_TRUE(allowed(1, 1, 9, 16));
+}
+
+TEST_P(ConflictRules, FreeAuditoriesLeaveOutBusyAndNonWorkingRooms) {
+    insertReferenceData(db());
+    insertLesson(db(), lesson([](auto& l) { l.parity = 1; l.auditory = 1; }));
+    auto freeRooms = [&](int parity) {
+        const ProcResult r = callProcedure(db(), QStringLiteral("USP_SvobodnyeAuditorii"),
+                                           {{QStringLiteral("AcadYearID"), QStringLiteral("1")},
+                                            {QStringLiteral("IsSemestrAutumn"), QStringLiteral("1")},
+                                            {QStringLiteral("WeekDayID"), 1},
+                                            {QStringLiteral("PairNumber"), 1},
+                                            {QStringLiteral("id_korpus"), QStringLiteral("1")},
+                                            {QStringLiteral("everyWeek"), QString::number(parity)}});
+        EXPECT_EQ(r.columns, (QStringList{"id_auditorium", "id_korpus", "number", "note"}));
+        QStringList rooms;
+        for (int i = 0; i < r.rows.size(); ++i)
+            rooms << r.value(i, QStringLiteral("number")).toString();
+        return rooms;
+    };
+    EXPECT_EQ(freeRooms(2), (QStringList{"101", "102"}));
+    EXPECT_EQ(freeRooms(1), (QStringList{"102"}));
+    EXPECT_EQ(freeRooms(0), (QStringList{"102"}));
+    insertDayOff(db(), QStringLiteral("SCHDayOffAuditories"), 2, 1, 1);
+    EXPECT_EQ(freeRooms(2), (QStringList{"101"}));
+}
+
+TT_INSTANTIATE_ON_BOTH_ENGINES(ConflictRules);
+
+}  // namespace
+}  // namespace tt::test

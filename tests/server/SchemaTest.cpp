@@ -1,0 +1,79 @@
+// The schema: every object the program reads exists on both engines, and the recorded version
+// guards against databases of another version.
+
+#include "server/Provisioning.h"
+#include "server/Schema.h"
+#include "support/TestDatabase.h"
+
+#include <QTemporaryDir>
+
+namespace tt::test {
+namespace {
+
+class Schema : public EngineTest {};
+
+TEST_P(Schema, EveryTableAndViewTheProgramReadsExists) {
+    const QStringList objects{
+        "SCHSchedule", "SCHScheduleGroups", "SCHScheduleList", "SCHStudyType", "nedeli_shedule", "V_time",
+        "a_year", "faculty", "kafedra", "teacher", "t_fio", "discipline", "group", "group_t", "com_gspe", "g_s",
+        "g_r_y", "rate", "semester", "w_s", "educ_sh", "SCHEducationFormList", "SCHGroupByRateList", "SCHGroupList",
+        "SCHDirectionList", "SCHSpecialityList", "SCHEmployeeList", "SCHStudyPlanList", "SCHStudyPlanList_a",
+        "SCHStudyPlanList_b", "V_SCHSchedule_discp_pasp", "SCHSchedule_discp_pasp", "V_SCHShedule_Error_aud",
+        "V_ EDUC_SH", "SCHDayOffEmployees", "SCHDayOffGroups", "SCHDayOffAuditories", "SCHSubjectShortName",
+        "SCHSubjectList", "Auditoriums", "korpus", "Specifics", "VuzDefaults", "ZUR_User", "user_faculty",
+        "bBuilding", "bBuildingList", "bAuditory", "bAuditoryList", "bAuditoryType", "rAuditory"};
+    QStringList present = db().tables(QSql::AllTables);
+    for (QString& name : present)
+        name = name.toLower();
+    for (const QString& object : objects)
+        EXPECT_TRUE(present.contains(object.toLower())) << object.toStdString();
+    // Every view can be read.
+    for (const QString& object : objects) {
+        const QString quoted = QLatin1Char('"') + (GetParam() == Engine::PostgreSQL && object != QLatin1String("V_ EDUC_SH")
+                                                       ? object.toLower()
+                                                       : object) +
+                               QLatin1Char('"');
+        EXPECT_NO_THROW(exec(db(), QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(quoted))) << object.toStdString();
+    }
+}
+
+TEST_P(Schema, RecordsItsVersionAndRefusesANewerOne) {
+    EXPECT_EQ(schema::storedVersion(db()), schema::currentVersion());
+    EXPECT_NO_THROW(schema::ensureUsable(db(), false));
+    EXPECT_THROW(schema::create(db()), schema::SchemaError);
+    exec(db(), QStringLiteral("UPDATE schema_version SET version = ?"), {schema::currentVersion() + 1});
+    try {
+        schema::ensureUsable(db(), true);
+        FAIL() << "a newer schema was accepted";
+    } catch (const schema::SchemaError& e) {
+        EXPECT_TRUE(e.message().contains(QString::number(schema::currentVersion() + 1)));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("новую версию программы")));
+    }
+}
+
+TT_INSTANTIATE_ON_BOTH_ENGINES(Schema);
+
+TEST(SchemaFile, EmptyDatabaseIsRefusedWithAnAdviceAndAnExistingFileIsNotOverwritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.db"));
+    {
+        QSqlDatabase db = openDatabase(DbTarget::sqlite(path), QStringLiteral("empty"));
+        EXPECT_EQ(schema::storedVersion(db), 0);
+        try {
+            schema::ensureUsable(db, true);
+            FAIL() << "an empty database was accepted";
+        } catch (const schema::SchemaError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("timetable-admin create")));
+        }
+    }
+    closeDatabase(QStringLiteral("empty"));
+    EXPECT_THROW(provision::createSqlite(path), schema::SchemaError);
+}
+
+TEST(SchemaText, StatementsSplitAtDoubleSemicolonLines) {
+    const QStringList parts = schema::splitStatements(QStringLiteral("-- note\nCREATE A;\n;;\nCREATE B\n  ;;  \n\n"));
+    EXPECT_EQ(parts, (QStringList{"CREATE A;", "CREATE B"}));
+}
+
+}  // namespace
+}  // namespace tt::test

@@ -1,0 +1,14 @@
+// One application object per test binary.
+
+#include "TestDatabase.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    tt::test::dropPostgresTemplate();
+    return result;
+}
