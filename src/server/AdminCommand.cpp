@@ -1,9 +1,6 @@
 #include "AdminCommand.h"
 
-#if __has_include("DemoData.h")
 #include "DemoData.h"
-#define TT_HAVE_DEMO 1
-#endif
 #include "PasswordStore.h"
 #include "Procedures.h"
 #include "Provisioning.h"
@@ -177,9 +174,6 @@ QString secretFromEnv(Options& o) {
 }
 
 void loadDemo(const QSqlDatabase& db, int lessons, int seed) {
-#ifndef TT_HAVE_DEMO
-    (void)db; (void)lessons; (void)seed; return;
-#else
     demo::DemoOptions options;
     options.lessons = lessons;
     if (seed > 0)
@@ -193,7 +187,6 @@ void loadDemo(const QSqlDatabase& db, int lessons, int seed) {
                  .arg(s.auditoriums)
                  .arg(s.lessons)
           << Qt::endl;
-#endif
 }
 
 void printOneTimePassword(const QString& login, const QString& password) {

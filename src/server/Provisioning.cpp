@@ -75,7 +75,9 @@ TFirstConnectInfo createSqlite(const QString& path) {
         throw schema::SchemaError(QStringLiteral("Файл %1 уже существует.").arg(path));
     const QString name = QStringLiteral("provision-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = openDatabase(DbTarget::sqlite(path), name);
+        DbTarget target = DbTarget::sqlite(path);
+        target.createFile = true;
+        QSqlDatabase db = openDatabase(target, name);
         schema::create(db);
         writeServerSettings(db, QStringLiteral("embedded"), QString());
     }

@@ -1,5 +1,6 @@
 #include "Sql.h"
 
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -86,6 +87,9 @@ QSqlDatabase openDatabase(const DbTarget& target, const QString& connectionName)
     if (QSqlDatabase::contains(connectionName))
         closeDatabase(connectionName);
     if (target.engine == Engine::SQLite) {
+        // Opening a missing file would make an empty database there; only creation may do that.
+        if (!target.createFile && !QFileInfo::exists(target.sqlitePath))
+            throw SqlError(QStringLiteral("Нет файла базы данных %1.").arg(target.sqlitePath), QStringLiteral("14"));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(target.sqlitePath);
         // Writers wait for each other up to the command time-out instead of failing at once.
@@ -125,6 +129,21 @@ void closeDatabase(const QString& connectionName) {
     QSqlDatabase::removeDatabase(connectionName);
 }
 
+namespace {
+// The count lives on the connection's own driver object, so connections never share it.
+const char* kStatementCount = "tt_statements_sent";
+
+void countStatement(const QSqlDatabase& db) {
+    if (QSqlDriver* driver = db.driver())
+        driver->setProperty(kStatementCount, driver->property(kStatementCount).toLongLong() + 1);
+}
+}  // namespace
+
+qint64 statementsSent(const QSqlDatabase& db) {
+    const QSqlDriver* driver = db.driver();
+    return driver ? driver->property(kStatementCount).toLongLong() : 0;
+}
+
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
     // The PostgreSQL driver cuts a text at a NUL character and leaves its quote open; the server
     // stores no NUL in text anyway. Refuse such a value with the server's own code for it.
@@ -135,6 +154,7 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& v
     }
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    countStatement(db);
     if (values.isEmpty()) {
         if (!q.exec(sql))
             throw toSqlError(q.lastError());

@@ -22,6 +22,7 @@ struct DbTarget {
     QString database;
     QString user;
     QString password;  // never logged or shown
+    bool createFile = false;  // SQLite: make the file when it is missing (only when creating a database)
 
     static DbTarget sqlite(const QString& path);
     static DbTarget postgres(const QString& host, int port, const QString& database, const QString& user,
@@ -53,6 +54,9 @@ void closeDatabase(const QString& connectionName);
 
 // Prepares the statement, binds the values in order to its '?' placeholders and runs it.
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// Statements sent on this connection so far (every exec counts one).
+qint64 statementsSent(const QSqlDatabase& db);
 
 // Runs a statement and returns the first column of its first row (null when it gave no row).
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});

@@ -11,8 +11,10 @@ namespace tt {
 
 namespace {
 
-// The fixed shift of the scrambled texts; the login procedure's results use the same.
-constexpr int kScrambleShift = 77;
+// The fixed shift of the scrambled texts; the login procedure's results use the same. 0x98 is
+// the one byte Windows-1251 leaves without a character, so no character scrambles to a NUL,
+// which a database text could not carry.
+constexpr int kScrambleShift = 0x98;
 
 struct FieldLayout {
     int offset;

@@ -43,6 +43,7 @@ TEST(ConnectionFile, WrittenAndReadBack) {
     const QByteArray bytes = f.readAll();
     ASSERT_EQ(bytes.size(), kConnectionRecordSize);
     EXPECT_FALSE(bytes.contains(toAnsi(info.Password)));  // scrambled, not in the clear
+    EXPECT_FALSE(bytes.contains(toAnsi(info.Login)));
     EXPECT_EQ(int(static_cast<unsigned char>(bytes.at(41))), 11);
     const TFirstConnectInfo back = readConnectionFile(path);
     EXPECT_EQ(back.Login, info.Login);
@@ -115,10 +116,14 @@ TEST(ConnectionFile, ValuesThatDoNotFitAreNotWritten) {
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST(ConnectionFile, ScrambleIsUndoneByUnscramble) {
+TEST(ConnectionFile, ScrambleIsUndoneByUnscrambleAndNeverMakesANul) {
     const QString text = QStringLiteral("clerk_Диспетчер 01");
     EXPECT_NE(ScrambleText(text), text);
     EXPECT_EQ(UnscrambleText(ScrambleText(text)), text);
+    QString everyCharacter;
+    for (int b = 1; b < 256; ++b)
+        everyCharacter += fromAnsi(QByteArray(1, char(b)));
+    EXPECT_FALSE(ScrambleText(everyCharacter).contains(QChar(0)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "server/Schema.h"
 #include "support/TestDatabase.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace tt::test {
@@ -57,7 +58,9 @@ TEST(SchemaFile, EmptyDatabaseIsRefusedWithAnAdviceAndAnExistingFileIsNotOverwri
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("empty.db"));
     {
-        QSqlDatabase db = openDatabase(DbTarget::sqlite(path), QStringLiteral("empty"));
+        DbTarget target = DbTarget::sqlite(path);
+        target.createFile = true;
+        QSqlDatabase db = openDatabase(target, QStringLiteral("empty"));
         EXPECT_EQ(schema::storedVersion(db), 0);
         try {
             schema::ensureUsable(db, true);
@@ -68,6 +71,10 @@ TEST(SchemaFile, EmptyDatabaseIsRefusedWithAnAdviceAndAnExistingFileIsNotOverwri
     }
     closeDatabase(QStringLiteral("empty"));
     EXPECT_THROW(provision::createSqlite(path), schema::SchemaError);
+    // Opening a missing file does not make one.
+    const QString missing = dir.filePath(QStringLiteral("typo.db"));
+    EXPECT_THROW(openDatabase(DbTarget::sqlite(missing), QStringLiteral("typo")), SqlError);
+    EXPECT_FALSE(QFile::exists(missing));
 }
 
 TEST(SchemaText, StatementsSplitAtDoubleSemicolonLines) {

@@ -1,0 +1,48 @@
+#include "ChildWindow.h"
+
+#include "UnitCommon.h"
+
+#include <QStringList>
+
+namespace tt {
+
+ChildWindow::ChildWindow(AppContext& context, int number, QString caption)
+    : ctx(context), number_(number), caption_(std::move(caption)) {}
+
+ChildWindow::~ChildWindow() {
+    if (number_ > 0 && number_ < kWindowSlots && ctx.Windows[number_] == this) {
+        ctx.Windows[number_] = nullptr;
+        ctx.WindowCaptions[number_].clear();
+    }
+}
+
+void ChildWindow::FormClose() {
+    if (number_ > 0 && number_ < kWindowSlots && ctx.Windows[number_] == this) {
+        ctx.WindowCaptions[number_].clear();
+        ctx.Windows[number_] = nullptr;
+    }
+}
+
+QString childWindowCaption(int number) {
+    static const QStringList captions{QStringLiteral("Корпусы"),
+                                      QStringLiteral("Аудитории"),
+                                      QStringLiteral("Выходные дни преподавателей"),
+                                      QStringLiteral("Выходные дни групп"),
+                                      QStringLiteral("Нерабочие дни аудиторий"),
+                                      QStringLiteral("Дисциплины"),
+                                      QStringLiteral("Учебный план"),
+                                      QStringLiteral("РАСПИСАНИЕ"),
+                                      QStringLiteral("Просмотр занятости")};
+    return number >= 1 && number <= captions.size() ? captions.at(number - 1) : QString();
+}
+
+std::unique_ptr<ChildWindow> createChildWindowLogic(int number, AppContext& ctx) {
+    // The windows arrive here one by one as the program grows.
+    (void)ctx;
+    switch (number) {
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace tt

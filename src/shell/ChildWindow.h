@@ -1,0 +1,41 @@
+#pragma once
+// A numbered child window of the main window (its logic object), and the catalogue of the
+// numbered windows that the dispatcher opens.
+
+#include <QString>
+#include <memory>
+
+namespace tt {
+
+class AppContext;
+
+class ChildWindow {
+public:
+    ChildWindow(AppContext& ctx, int number, QString caption);
+    virtual ~ChildWindow();
+    ChildWindow(const ChildWindow&) = delete;
+    ChildWindow& operator=(const ChildWindow&) = delete;
+
+    int number() const { return number_; }
+    const QString& caption() const { return caption_; }
+
+    virtual void FormShow() {}
+    // Empties the window's registry slot; the window is freed after it.
+    virtual void FormClose();
+
+protected:
+    AppContext& ctx;
+
+private:
+    int number_;
+    QString caption_;
+};
+
+// The caption of the numbered window, empty for numbers outside 1..9.
+QString childWindowCaption(int number);
+
+// Makes the logic object of a numbered window; nothing for a number whose window the program
+// does not have.
+std::unique_ptr<ChildWindow> createChildWindowLogic(int number, AppContext& ctx);
+
+}  // namespace tt

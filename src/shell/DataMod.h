@@ -1,0 +1,77 @@
+#pragma once
+// The data module: the program's one database connection, the shared query and command
+// objects, transactions, and the count of statements sent.
+
+#include "QueryObject.h"
+#include "server/Procedures.h"
+#include "server/Sql.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tt {
+
+// What kind of failure a database error is, by the engine's code (never by its text).
+enum class DbErrorKind { ConnectionLost, Timeout, Busy, Constraint, Permission, Other };
+DbErrorKind classify(const SqlError& error, Engine engine);
+
+class TDM {
+public:
+    TDM();
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // ADOCon: where the connection goes (the login sets it) and its state.
+    void setConnectionTarget(const DbTarget& target);
+    const DbTarget& connectionTarget() const { return target_; }
+    // Opens the connection; throws SqlError with the server's message.
+    void open();
+    void close();
+    bool connected() const;
+    Engine engine() const { return target_.engine; }
+
+    // The open connection. A connection the server dropped is opened again first.
+    const QSqlDatabase& connection();
+
+    // Runs one statement with bound values. A lost connection is reported with the server's
+    // message and opened again at the next use.
+    QSqlQuery run(const QString& sql, const QVariantList& values = {});
+    // ADOcmd: a statement without result.
+    void execute(const QString& sql, const QVariantList& values = {});
+    // A server procedure by name.
+    ProcResult callProcedure(const QString& name, const ProcParams& params);
+
+    // Writers on SQLite take the write lock at once (BEGIN IMMEDIATE) and so queue behind each
+    // other; on PostgreSQL a failed statement makes rollback the only way on.
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return inTransaction_; }
+
+    // Statements sent on the connection since it was opened or the count was reset.
+    qint64 statementCount() const;
+    void resetStatementCount();
+
+    QueryObject ADOQTemp;
+    QueryObject ADOQExec;
+    QueryObject ADOQ_Error;
+    QueryObject ADOQ_V_time;
+    QueryObject ADOQ_g_s;
+    QueryObject ADOQ_beg_nedeli;
+    QueryObject ADOQ_end_nedeli;
+    QueryObject ADOQ_Emp_Sched;
+
+private:
+    template <typename F>
+    auto guarded(F&& work) -> decltype(work());
+
+    QString connectionName_;
+    DbTarget target_;
+    QSqlDatabase db_;
+    bool lost_ = false;
+    bool inTransaction_ = false;
+    qint64 countBase_ = 0;
+};
+
+}  // namespace tt

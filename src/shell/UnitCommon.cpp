@@ -1,0 +1,74 @@
+#include "UnitCommon.h"
+
+#include "IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace tt {
+
+AppContext::AppContext(TDM& dm, UserInteraction& interaction, const QString& programPath)
+    : DM(dm),
+      ui(interaction),
+      programDir_(QFileInfo(programPath).absolutePath()),
+      programFileName_(QFileInfo(programPath).fileName()) {}
+
+QString AppContext::dataDir() const { return QDir(programDir_).filePath(QStringLiteral("Data")); }
+
+QString AppContext::settingsFilePath() const {
+    const QString local = QDir(programDir_).filePath(QStringLiteral("settings.ini"));
+    const QFileInfo info(local);
+    if (info.exists() ? info.isWritable() : QFileInfo(programDir_).isWritable())
+        return local;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(config);
+    return QDir(config).filePath(QStringLiteral("settings.ini"));
+}
+
+QString AppContext::ReadSetting(const QString& key) const {
+    return ini::readValue(settingsFilePath(), settingsSection(), key);
+}
+
+void AppContext::WriteSetting(const QString& key, const QString& value) const {
+    ini::writeValue(settingsFilePath(), settingsSection(), key, value);
+}
+
+bool HasDangerousSql(const QString& text) {
+    static const char* const fragments[] = {
+        "--",     "/*",      "*/",     "@@",    "@",     "char",  "nchar",  "varchar", "nvarchar",
+        "alter",  "begin",   "cast",   "create", "cursor", "declare", "delete", "drop", "exec",
+        "execute", "fetch", "insert", "kill",  "open",  "sysobjects", "syscolumns", "table", "update"};
+    for (const char* fragment : fragments)
+        if (text.contains(QLatin1String(fragment), Qt::CaseSensitive))
+            return true;
+    return false;
+}
+
+QDateTime SqlDateValue(bool withTime, const QDateTime& value) {
+    return withTime ? value : QDateTime(value.date(), QTime(0, 0));
+}
+
+}  // namespace tt
+
+#include "server/Procedures.h"
+#include "server/Schema.h"
+#include "server/Sql.h"
+
+namespace tt {
+
+bool RunHandler(const AppContext& ctx, const std::function<void()>& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const SqlError& e) {
+        ctx.ShowErrorMessage(e.message());
+    } catch (const ProcedureError& e) {
+        ctx.ShowErrorMessage(e.message());
+    } catch (const schema::SchemaError& e) {
+        ctx.ShowErrorMessage(e.message());
+    }
+    return false;
+}
+
+}  // namespace tt

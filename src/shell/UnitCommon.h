@@ -1,0 +1,93 @@
+#pragma once
+// Program-wide values of one running program: the logged-in user, the remembered choices, the
+// picker hand-over values, the window registry; the settings file and the message boxes.
+// Windows receive the context; nothing here is global, so two contexts never see each other.
+
+#include "UserInteraction.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace tt {
+
+class TDM;
+class ChildWindow;
+
+inline constexpr int kWindowSlots = 21;
+
+class AppContext {
+public:
+    // programPath: the executable file; settings.ini and Data/ live in its folder.
+    AppContext(TDM& dm, UserInteraction& ui, const QString& programPath);
+
+    TDM& DM;
+    UserInteraction& ui;
+
+    // The logged-in user.
+    bool LoginFailed = true;
+    int CurrentUserId = 0;
+    QString CurrentLogin;
+    QStringList UserFacultyIDs;
+    QStringList UserFacultyNames;
+
+    // Remembered choices, as text.
+    QString RememberedAcadYearID;
+    QString RememberedSemestr;
+    QString RememberedDepartmentID;
+
+    // Picker hand-over values.
+    QString GroupPickerFacultyID;
+    QString PickedGroupID;
+    QString PickedGroupName;
+    QString EmployeePickerTeacherID;
+    int PickedEmployeeID = 0;
+    QString PickedEmployeeName;
+    int PickedEmployee2ID = 0;
+    QString PickedEmployee2Name;
+    int PickedAuditoryID = 0;
+    QString PickedAuditoryName;
+
+    // The window registry: captions of the open numbered windows and their logic objects.
+    std::array<QString, kWindowSlots> WindowCaptions;
+    std::array<ChildWindow*, kWindowSlots> Windows{};
+
+    // Where the program is.
+    const QString& programDir() const { return programDir_; }
+    const QString& programFileName() const { return programFileName_; }
+    QString dataDir() const;
+
+    // settings.ini next to the program, or in the user's configuration folder when the
+    // program's folder cannot be written.
+    QString settingsFilePath() const;
+    QString settingsSection() const { return QStringLiteral("Settings-") + programFileName_; }
+    QString ReadSetting(const QString& key) const;
+    void WriteSetting(const QString& key, const QString& value) const;
+
+    void ShowErrorMessage(const QString& text) const { ui.ShowErrorMessage(text); }
+    void ShowInfoMessage(const QString& text) const { ui.ShowInfoMessage(text); }
+
+private:
+    QString programDir_;
+    QString programFileName_;
+};
+
+// True when the text holds one of the fragments refused in typed search text (case-sensitive).
+bool HasDangerousSql(const QString& text);
+
+// A date for a bound value: the day at midnight, or with its time of day when withTime is set.
+QDateTime SqlDateValue(bool withTime, const QDateTime& value);
+
+}  // namespace tt
+
+#include <functional>
+
+namespace tt {
+
+// Runs a handler the way the program's default error report does: a database error or a
+// refused call ends the handler and is shown in an error box with the server's message.
+// Returns false when the handler failed.
+bool RunHandler(const AppContext& ctx, const std::function<void()>& handler);
+
+}  // namespace tt

@@ -1,0 +1,68 @@
+#pragma once
+// Everything the logic says to the user or asks of them goes through this interface: message
+// boxes, questions and modal dialogs. The widget layer implements it with real windows; tests
+// implement it with a script.
+
+#include <QString>
+
+namespace tt {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct Message {
+    QString text;
+    QString caption;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    MsgResult defaultButton = MsgResult::Ok;
+};
+
+// Modal results of dialogs.
+inline constexpr int mrNone = 0;
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+
+// The logic object of a modal dialog: the caller sets Tag, shows it through the user
+// interaction and reads ModalResult when it has closed.
+class ModalDialog {
+public:
+    virtual ~ModalDialog() = default;
+    // The class name of the window, by which the widget layer (or a test script) finds what shows it.
+    virtual QString formName() const = 0;
+
+    int Tag = 0;
+    int ModalResult = mrNone;
+    bool closed() const { return ModalResult != mrNone; }
+    void closeWith(int result) { ModalResult = result; }
+};
+
+class UserInteraction {
+public:
+    virtual ~UserInteraction() = default;
+
+    // Shows a message box and gives the button pressed (Ok for a box with one button).
+    virtual MsgResult ask(const Message& message) = 0;
+
+    // Shows a dialog modally until its logic closes it; returns its ModalResult (mrCancel when the
+    // user closed the window).
+    virtual int showModal(ModalDialog& dialog) = 0;
+
+    // Lets the screen show what was just set (a long wait follows).
+    virtual void repaint() {}
+    // Waits, keeping the screen painted.
+    virtual void sleep(int milliseconds) = 0;
+
+    // The message boxes of the program, with their fixed captions and icons.
+    void ShowErrorMessage(const QString& text);
+    void ShowInfoMessage(const QString& text);
+    // "Подтверждение", question icon, Yes and No with No as the default; true for Yes.
+    bool confirmYesNo(const QString& text);
+    // "Внимание!!!", no icon, OK and Cancel; true for OK.
+    bool confirmOkCancel(const QString& text);
+    // A box with one OK button and an information icon under the given caption.
+    void notice(const QString& text, const QString& caption);
+};
+
+}  // namespace tt

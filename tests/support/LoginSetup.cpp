@@ -1,0 +1,65 @@
+#include "LoginSetup.h"
+
+#include "TestData.h"
+#include "TestDatabase.h"
+#include "server/Provisioning.h"
+
+#include <QDir>
+#include <QUuid>
+
+namespace tt::test {
+
+LoginSetup::LoginSetup(Engine engine)
+    : engine_(engine), connectionName_(QStringLiteral("login-admin-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    QDir().mkpath(dataDir());
+    DbTarget target;
+    if (engine == Engine::SQLite) {
+        const QString file = QDir(dataDir()).filePath(QStringLiteral("timetable.db"));
+        firstStage_ = provision::createSqlite(file);
+        target = DbTarget::sqlite(file);
+    } else {
+        const std::optional<DbTarget> server = postgresAdmin();
+        if (!server)
+            throw SqlError(QStringLiteral("TT_PG_HOST is not set"));
+        pgName_ = uniqueDatabaseName();
+        firstStage_ = provision::createPostgres(*server, pgName_);
+        target = *server;
+        target.database = pgName_;
+    }
+    tt::writeConnectionFile(QDir(dataDir()).filePath(QStringLiteral("ZUR")), firstStage_);
+    admin_ = openDatabase(target, connectionName_);
+    insertReferenceData(admin_);
+}
+
+LoginSetup::~LoginSetup() {
+    admin_ = QSqlDatabase();
+    closeDatabase(connectionName_);
+    if (!pgName_.isEmpty()) {
+        try {
+            provision::dropPostgres(*postgresAdmin(), pgName_);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+QString LoginSetup::programPath() const { return dir_.filePath(QStringLiteral("timetable")); }
+
+QString LoginSetup::dataDir() const { return dir_.filePath(QStringLiteral("Data")); }
+
+int LoginSetup::addUser(const QString& login, const QString& password, bool mustChange) {
+    provision::NewUser user;
+    user.login = login;
+    user.password = password;
+    user.mustChange = mustChange;
+    return provision::addUser(admin_, user);
+}
+
+void LoginSetup::setRequiredVersion(int version) {
+    exec(admin_, QStringLiteral("UPDATE zur_settings SET value = ? WHERE name = 'required_version'"), {QString::number(version)});
+}
+
+void LoginSetup::writeConnectionFile(const TFirstConnectInfo& info) {
+    tt::writeConnectionFile(QDir(dataDir()).filePath(QStringLiteral("ZUR")), info);
+}
+
+}  // namespace tt::test

@@ -1,0 +1,43 @@
+#pragma once
+// A program folder as a clerk's machine has it: Data/ZUR naming a fresh database of either
+// engine, with reference rows, ready for the login.
+
+#include "server/Sql.h"
+#include "shell/ConnectionFile.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace tt::test {
+
+class LoginSetup {
+public:
+    explicit LoginSetup(Engine engine);
+    ~LoginSetup();
+    LoginSetup(const LoginSetup&) = delete;
+    LoginSetup& operator=(const LoginSetup&) = delete;
+
+    // The (pretended) executable; Data/ and settings.ini are next to it.
+    QString programPath() const;
+    QString dataDir() const;
+    // The database owner's connection, for preparing and checking data.
+    const QSqlDatabase& adminDb() const { return admin_; }
+    const TFirstConnectInfo& firstStage() const { return firstStage_; }
+    Engine engine() const { return engine_; }
+
+    int addUser(const QString& login, const QString& password, bool mustChange);
+    void setRequiredVersion(int version);
+    // Rewrites Data/ZUR.
+    void writeConnectionFile(const TFirstConnectInfo& info);
+
+private:
+    Engine engine_;
+    QTemporaryDir dir_;
+    QString pgName_;
+    QString connectionName_;
+    QSqlDatabase admin_;
+    TFirstConnectInfo firstStage_;
+};
+
+}  // namespace tt::test

@@ -1,0 +1,36 @@
+#pragma once
+// The user, as a script: answers questions from a queue (or with the default button), records
+// every message, and drives nested dialogs through scripts registered by window name.
+
+#include "shell/UserInteraction.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <functional>
+
+namespace tt::test {
+
+class ScriptedInteraction : public UserInteraction {
+public:
+    MsgResult ask(const Message& message) override;
+    int showModal(ModalDialog& dialog) override;
+    void repaint() override { ++repaints; }
+    void sleep(int milliseconds) override { slept += milliseconds; }
+
+    // Answers for the next questions, in order; when empty the default button is pressed.
+    QList<MsgResult> answers;
+    // A script per window name: it calls the dialog's handlers and returns its modal result.
+    QMap<QString, std::function<int(ModalDialog&)>> dialogScripts;
+
+    QList<Message> shown;
+    QStringList dialogsShown;
+    int repaints = 0;
+    int slept = 0;
+
+    QStringList texts() const;
+    QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
+    void clear() { shown.clear(); dialogsShown.clear(); }
+};
+
+}  // namespace tt::test
