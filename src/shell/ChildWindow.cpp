@@ -1,6 +1,7 @@
 #include "ChildWindow.h"
 
 #include "UnitCommon.h"
+#include "board/frmSchedule.h"
 
 #include <QStringList>
 
@@ -38,8 +39,9 @@ QString childWindowCaption(int number) {
 
 std::unique_ptr<ChildWindow> createChildWindowLogic(int number, AppContext& ctx) {
     // The windows arrive here one by one as the program grows.
-    (void)ctx;
     switch (number) {
+    case TformSchedule::kNumber:
+        return std::make_unique<TformSchedule>(ctx);
     default:
         return nullptr;
     }

@@ -49,6 +49,9 @@ public:
     // user closed the window).
     virtual int showModal(ModalDialog& dialog) = 0;
 
+    // Opens an address in the desktop's default browser; false when nothing could open it.
+    virtual bool openUrl(const QString& url) { (void)url; return false; }
+
     // Lets the screen show what was just set (a long wait follows).
     virtual void repaint() {}
     // Waits, keeping the screen painted.

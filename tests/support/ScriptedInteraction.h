@@ -17,6 +17,10 @@ public:
     int showModal(ModalDialog& dialog) override;
     void repaint() override { ++repaints; }
     void sleep(int milliseconds) override { slept += milliseconds; }
+    bool openUrl(const QString& url) override {
+        openedUrls << url;
+        return browserAvailable;
+    }
 
     // Answers for the next questions, in order; when empty the default button is pressed.
     QList<MsgResult> answers;
@@ -25,6 +29,8 @@ public:
 
     QList<Message> shown;
     QStringList dialogsShown;
+    QStringList openedUrls;
+    bool browserAvailable = true;
     int repaints = 0;
     int slept = 0;
 

@@ -1,0 +1,164 @@
+#pragma once
+// The schedule board: the filter row, the week grid of one group, the server checks of a cell,
+// the lesson actions and the lesson clipboard. It is the context every lesson dialog reads.
+
+#include "ScheduleCell.h"
+#include "shell/ChildWindow.h"
+#include "shell/QueryObject.h"
+#include "shell/ScheduleCodes.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace tt {
+
+class AppContext;
+class ModalDialog;
+
+// A drop-down as the board holds it: its items and the chosen index (-1: nothing chosen).
+struct Choice {
+    QStringList items;
+    int index = -1;
+    bool chosen() const { return index >= 0 && index < items.size(); }
+    QString text() const { return chosen() ? items.at(index) : QString(); }
+    void clear() {
+        items.clear();
+        index = -1;
+    }
+};
+
+// What a widget shows of an action.
+struct ActionState {
+    QString caption;
+    bool enabled = true;
+    bool visible = true;
+};
+
+class TformSchedule : public ChildWindow {
+public:
+    static constexpr int kNumber = 8;
+    explicit TformSchedule(AppContext& ctx);
+
+    // Filter panel.
+    Choice cbDepartment;
+    Choice cbAcademicYear;
+    Choice cbSemestr;
+    Choice cbEducationForm;
+    Choice cbCourse;
+    Choice cbGroup;
+    QStringList strEducationFormIDs;
+    QStringList strAcadYearIDs;
+    QStringList strGroupIDs;
+    int IsSemestrAutumn = 1;
+    QString Label4 = QStringLiteral(".");
+    bool gridVisible = false;
+
+    // The grid: texts of the day cells (row = pair - 1, column = day - 1), the occupancy marks
+    // (pair-major) and the focused cell (column 0 is the pair column).
+    std::array<std::array<QString, codes::kWeekDays>, codes::kPairs> cellText;
+    std::array<quint8, codes::kPairs * codes::kWeekDays> ArrLessons{};
+    int focusedRow = -1;
+    int focusedColumn = -1;
+    int mark(int pair, int day) const { return ArrLessons[(pair - 1) * codes::kWeekDays + (day - 1)]; }
+
+    // The board's lesson rows; after a fill they stay loaded without a filter.
+    QueryObject ADOQSchedule;
+
+    // The lesson clipboard.
+    int CopyWeekDay = 0;
+    int CopyPairNumber = 0;
+    int CopyEveryWeek = 0;
+
+    // Actions and the report button.
+    ActionState ActionAdd{QStringLiteral("Добавить занятие")};
+    ActionState ActionEdit{QStringLiteral("Редактировать занятие")};
+    ActionState ActionDelete{QStringLiteral("Удалить занятие")};
+    ActionState ActionRefresh{QStringLiteral("Обновить")};
+    ActionState ActionChangeAuditory{QStringLiteral("Переместить занятие в другую аудиторию")};
+    ActionState ActionCopyLesson{QStringLiteral("Копировать занятие")};
+    ActionState ActionCopyLesson2{QStringLiteral("Копировать четное занятие")};
+    ActionState ActionPasteLesson{QStringLiteral("Вставить занятие")};
+    ActionState ActionCheckAuditoryEngagement{QStringLiteral("Вывести список занятий с неустановленными аудиториями")};
+    ActionState ActionExportByEmployees{QStringLiteral("Экспорт расписания по преподавателям")};
+    ActionState ActionExportByGroups1{QStringLiteral("Экспорт расписания по группам факультета (по 1 гр.)")};
+    ActionState ActionExportByGroups2{QStringLiteral("Экспорт расписания по группам факультета (по 2 гр.)"), true, false};
+    ActionState ActionExportNagruzkiGroups{QStringLiteral("Экспорт нагрузок групп")};
+    QString ToolButtonCopyLessonHint = QStringLiteral("Копировать");
+    bool cxButton1Enabled = false;  // "Отчет"
+
+    // Window events and filter handlers.
+    void FormShow() override;
+    void cbDepartmentClick();
+    void cbEducationFormClick();
+    void cbCourseClick();
+    void cbAcademicYearClick();
+    void cbSemestrClick();
+    void cbGroupClick();
+
+    void FillScheduleGrid();
+    void ClearScheduleGrid();
+
+    // Server checks of a cell of the chosen group.
+    bool LessonExists(int weekDay, int pairNumber, int everyWeek);
+    bool AllowLessonArrange(int weekDay, int pairNumber, int everyWeek, int subGroup,
+                            std::optional<int> begWeekKey = std::nullopt, std::optional<int> endWeekKey = std::nullopt);
+    int IsScheduleCellFull(int weekDay, int pairNumber);
+    QString GetSpecialityID(const QString& groupId);
+    int GetSemestrN(const QString& groupId);
+
+    // Actions.
+    void ActionAddExecute();
+    void ActionEditExecute();
+    void ActionDeleteExecute();
+    void ActionRefreshExecute();
+    void ActionChangeAuditoryExecute();
+    void ActionCopyLessonExecute();
+    void ActionCopyLesson2Execute();
+    void ActionPasteLessonExecute();
+    void ActionCheckAuditoryEngagementExecute();
+    void GridScheduleTVDblClick();
+    // The focused cell changed (row or column): updates the copy actions.
+    void GridScheduleTVFocusedItemChanged();
+    void setFocusedCell(int row, int column);
+
+    // Report links.
+    void N15Click();  // "Отчет факультета данного курса"
+    void N20Click();  // "Расписание кафедры"
+    void N16Click();  // "Расписание преподавателя"
+    void N18Click();  // "Загруженность одной аудитории"
+    void N19Click();  // "Загруженность одного корпуса"
+    void N21Click();  // "Расписание группы"
+    void cxButton1Click();  // "Отчет"
+
+    // The board as the dialogs read it.
+    QString academicYearId() const;
+    QString groupId() const;
+    QString groupName() const { return cbGroup.text(); }
+    QString facultyId() const;
+    int focusedDay() const { return focusedColumn; }
+    int focusedPair() const { return focusedRow + 1; }
+    bool hasFocusedCell() const { return focusedRow >= 0 && focusedRow < codes::kPairs && focusedColumn >= 1 && focusedColumn <= codes::kWeekDays; }
+
+    // The dialog the board shows now; the pickers read the open lesson editor through it.
+    ModalDialog* openDialog = nullptr;
+
+private:
+    void LoadDepartments();
+    void LoadEducationForms();
+    void RestoreSemestr();
+    void LoadAcademicYears();
+    void LoadGroups();
+    void EmptyClipboard();
+    void CopyLesson(bool evenOnly);
+    // The common checks of the lesson actions; false when the action stops.
+    bool CheckYearGroupCell();
+    // Shows a dialog of the board modally; true when it ended with OK.
+    bool ShowDialog(ModalDialog& dialog);
+    bool ShowLessonDialog(const QString& formName, int tag);
+    void OpenReport(const QString& reportName);
+    void SetCopyCaption(const QString& caption);
+};
+
+}  // namespace tt
