@@ -1,5 +1,6 @@
 #include "Procedures.h"
 
+#include "ConflictChecks.h"
 #include "PasswordStore.h"
 #include "Sql.h"
 #include "shell/ScheduleCodes.h"
@@ -142,95 +143,25 @@ private:
     QMap<QString, QVariant> values_;
 };
 
-QVariant nullableInt(const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Int)); }
 
-// The slot every check is about.
-struct Slot {
-    qint64 year = 0;
-    int autumn = 0;
-    qint64 day = 0;
-    qint64 pair = 0;
-};
+using conflicts::Slot;
+using conflicts::When;
 
 Slot readSlot(const Args& a, const QString& semesterName, const QString& dayName, const QString& pairName) {
     return {a.requiredInt(QStringLiteral("AcadYearID")), a.semesterFlag(semesterName), a.requiredInt(dayName),
             a.requiredInt(pairName)};
 }
 
-// When a lesson is held: its parity and its range of teaching weeks (keys of nedeli_shedule;
-// none means the whole semester). excludeId is a lesson that never counts (the edited one).
-struct When {
-    qint64 parity = 0;
-    std::optional<qint64> begKey;
-    std::optional<qint64> endKey;
-    qint64 excludeId = 0;
-};
-
-// Condition "lesson o (with its week rows wb, we) overlaps in time with the given lesson",
-// appended to values in placeholder order.
-QString overlapCondition(const Slot& slot, const When& when, QVariantList& values) {
-    values << slot.year << slot.autumn << slot.day << slot.pair << when.excludeId << when.parity << when.parity
-           << nullableInt(when.endKey) << nullableInt(when.begKey);
-    return QStringLiteral(
-        "o.AcadYearID = ? AND o.IsSemestrAutumn = ? AND o.WeekDayID = ? AND o.PairNumber = ? AND o.ID <> ? "
-        "AND (? = 0 OR o.EveryWeek = 0 OR o.EveryWeek = ?) "
-        "AND COALESCE(wb.num_nedeli, -1000000) <= "
-        "COALESCE((SELECT w1.num_nedeli FROM nedeli_shedule w1 WHERE w1.id_nedel_shedule = ?), 1000000) "
-        "AND COALESCE((SELECT w2.num_nedeli FROM nedeli_shedule w2 WHERE w2.id_nedel_shedule = ?), -1000000) <= "
-        "COALESCE(we.num_nedeli, 1000000)");
-}
-
-const char* kLessonWeeks =
-    " LEFT JOIN nedeli_shedule wb ON wb.id_nedel_shedule = o.beg_nedeli"
-    " LEFT JOIN nedeli_shedule we ON we.id_nedel_shedule = o.end_nedeli ";
-
-// One part of a busy check: "k, name" of the first lesson that makes the object busy.
-QString busyGroupPart(const Slot& slot, const When& when, qint64 groupId, qint64 subGroup, QVariantList& values) {
-    QVariantList v{groupId};
-    QString sql = QStringLiteral(
-                      "SELECT 1 AS k, COALESCE(g.p20, CAST(sg.GroupID AS VARCHAR(20))) AS name "
-                      "FROM SCHSchedule o JOIN SCHScheduleGroups sg ON sg.ScheduleID = o.ID "
-                      "LEFT JOIN \"group\" g ON g.id_group = sg.GroupID") +
-                  QLatin1String(kLessonWeeks) + QStringLiteral("WHERE sg.GroupID = ? AND ");
-    sql += overlapCondition(slot, when, v);
-    sql += QStringLiteral(" AND (? = 0 OR o.SubGroup = 0 OR o.SubGroup = ?) LIMIT 1");
-    v << subGroup << subGroup;
-    values << v;
-    return QStringLiteral("SELECT k, name FROM (%1) busy_group").arg(sql);
-}
-
-QString busyTeacherPart(const Slot& slot, const When& when, qint64 teacherId, QVariantList& values) {
-    QVariantList v{teacherId, teacherId, teacherId, teacherId};
-    QString sql = QStringLiteral(
-                      "SELECT 2 AS k, COALESCE(t.FIO, CAST(? AS VARCHAR(20))) AS name FROM SCHSchedule o "
-                      "LEFT JOIN SCHTeacherName t ON t.id_teacher = ?") +
-                  QLatin1String(kLessonWeeks) + QStringLiteral("WHERE (o.EmployeeID = ? OR o.EmployeeID2 = ?) AND ");
-    sql += overlapCondition(slot, when, v);
-    sql += QStringLiteral(" LIMIT 1");
-    values << v;
-    return QStringLiteral("SELECT k, name FROM (%1) busy_teacher").arg(sql);
-}
-
-QString busyAuditoryPart(const Slot& slot, const When& when, qint64 auditoryId, QVariantList& values) {
-    QVariantList v{auditoryId, auditoryId};
-    QString sql = QStringLiteral(
-                      "SELECT 3 AS k, COALESCE(a.number, CAST(? AS VARCHAR(20))) AS name FROM SCHSchedule o "
-                      "LEFT JOIN Auditoriums a ON a.id_auditorium = o.AuditoryID") +
-                  QLatin1String(kLessonWeeks) + QStringLiteral("WHERE o.AuditoryID = ? AND ");
-    sql += overlapCondition(slot, when, v);
-    sql += QStringLiteral(" LIMIT 1");
-    values << v;
-    return QStringLiteral("SELECT k, name FROM (%1) busy_auditory").arg(sql);
-}
-
-// Runs the union of the parts and gives the names found, in the order group, teacher, auditory.
+// The names of the busy (or not working) objects, once each, in the order group, teacher, auditory.
 QStringList namesOf(const QSqlDatabase& db, const QStringList& parts, const QVariantList& values) {
-    if (parts.isEmpty())
-        return {};
-    QSqlQuery q = exec(db, parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1"), values);
     QStringList names;
-    while (q.next())
-        names << q.value(1).toString();
+    int lastKind = 0;
+    for (const conflicts::Found& f : conflicts::run(db, parts, values)) {
+        if (f.kind == lastKind)
+            continue;
+        lastKind = f.kind;
+        names << f.name;
+    }
     return names;
 }
 
@@ -321,7 +252,7 @@ ProcResult schAllowLessonArrange(const QSqlDatabase& db, const Args& a) {
     const When when = readWhen(a, QStringLiteral("EveryWeek"));
     const qint64 subGroup = a.requiredInt(QStringLiteral("SubGroup"));
     QVariantList values;
-    const QString part = busyGroupPart(slot, when, group, subGroup, values);
+    const QString part = conflicts::busyGroupsPart(slot, when, {group}, subGroup, values);
     return flagResult(namesOf(db, {part}, values).isEmpty());
 }
 
@@ -337,11 +268,11 @@ ProcResult engagedResult(const QSqlDatabase& db, const Args& a, const When& when
     QStringList parts;
     QVariantList values;
     if (group != 0)
-        parts << busyGroupPart(slot, when, group, subGroup, values);
+        parts << conflicts::busyGroupsPart(slot, when, {group}, subGroup, values);
     if (teacher != 0)
-        parts << busyTeacherPart(slot, when, teacher, values);
+        parts << conflicts::busyTeacherPart(slot, when, teacher, values);
     if (auditory != 0)
-        parts << busyAuditoryPart(slot, when, auditory, values);
+        parts << conflicts::busyAuditoryPart(slot, when, auditory, values);
     return messageResult(namesOf(db, parts, values));
 }
 
@@ -361,32 +292,14 @@ ProcResult schAllowObjectsArrangeThisTime(const QSqlDatabase& db, const Args& a)
     const qint64 group = a.idText(QStringLiteral("GroupID"));
     const qint64 teacher = a.idText(QStringLiteral("EmployeeID"));
     const qint64 auditory = a.idText(QStringLiteral("AuditoryID"));
-    const QString slotCondition = QStringLiteral(
-        "d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.WeekDayID = ? AND d.PairNumber = ?");
-    const QVariantList slotValues{slot.year, slot.autumn, slot.day, slot.pair};
     QStringList parts;
     QVariantList values;
-    if (group != 0) {
-        parts << QStringLiteral("SELECT 1 AS k, COALESCE(g.p20, CAST(d.GroupID AS VARCHAR(20))) AS name "
-                                "FROM SCHDayOffGroups d LEFT JOIN \"group\" g ON g.id_group = d.GroupID "
-                                "WHERE d.GroupID = ? AND ") +
-                     slotCondition;
-        values << group << slotValues;
-    }
-    if (teacher != 0) {
-        parts << QStringLiteral("SELECT 2 AS k, COALESCE(t.FIO, CAST(d.EmployeeID AS VARCHAR(20))) AS name "
-                                "FROM SCHDayOffEmployees d LEFT JOIN SCHTeacherName t ON t.id_teacher = d.EmployeeID "
-                                "WHERE d.EmployeeID = ? AND ") +
-                     slotCondition;
-        values << teacher << slotValues;
-    }
-    if (auditory != 0) {
-        parts << QStringLiteral("SELECT 3 AS k, COALESCE(a.number, CAST(d.AuditoryID AS VARCHAR(20))) AS name "
-                                "FROM SCHDayOffAuditories d LEFT JOIN Auditoriums a ON a.id_auditorium = d.AuditoryID "
-                                "WHERE d.AuditoryID = ? AND ") +
-                     slotCondition;
-        values << auditory << slotValues;
-    }
+    if (group != 0)
+        parts << conflicts::offGroupsPart(slot, {group}, values);
+    if (teacher != 0)
+        parts << conflicts::offTeacherPart(slot, teacher, values);
+    if (auditory != 0)
+        parts << conflicts::offAuditoryPart(slot, auditory, values);
     return messageResult(namesOf(db, parts, values));
 }
 
@@ -405,8 +318,8 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
     QString sql = QStringLiteral(
                       "SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
                       "WHERE a.id_korpus = ? AND NOT EXISTS (SELECT 1 FROM SCHSchedule o") +
-                  QLatin1String(kLessonWeeks) + QStringLiteral("WHERE o.AuditoryID = a.id_auditorium AND ");
-    sql += overlapCondition(slot, when, values);
+                  conflicts::lessonWeekJoins() + QStringLiteral("WHERE o.AuditoryID = a.id_auditorium AND ");
+    sql += conflicts::overlapCondition(slot, when, values);
     sql += QStringLiteral(
         ") AND NOT EXISTS (SELECT 1 FROM SCHDayOffAuditories d WHERE d.AuditoryID = a.id_auditorium "
         "AND d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.WeekDayID = ? AND d.PairNumber = ?) "

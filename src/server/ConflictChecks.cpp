@@ -1,0 +1,122 @@
+#include "ConflictChecks.h"
+
+#include "Sql.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace tt::conflicts {
+
+namespace {
+
+QVariant nullableInt(const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Int)); }
+
+QString placeholders(qsizetype count) {
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+QString slotCondition(const QString& alias, const Slot& slot, QVariantList& values) {
+    values << slot.year << slot.autumn << slot.day << slot.pair;
+    return QStringLiteral("%1.AcadYearID = ? AND %1.IsSemestrAutumn = ? AND %1.WeekDayID = ? AND %1.PairNumber = ?")
+        .arg(alias);
+}
+
+QString wrapped(const QString& select, const char* alias) {
+    return QStringLiteral("SELECT k, id, name FROM (%1) %2").arg(select, QLatin1String(alias));
+}
+
+}  // namespace
+
+QString lessonWeekJoins() {
+    return QStringLiteral(" LEFT JOIN nedeli_shedule wb ON wb.id_nedel_shedule = o.beg_nedeli"
+                          " LEFT JOIN nedeli_shedule we ON we.id_nedel_shedule = o.end_nedeli ");
+}
+
+QString overlapCondition(const Slot& slot, const When& when, QVariantList& values) {
+    QString sql = slotCondition(QStringLiteral("o"), slot, values);
+    values << when.excludeId << when.parity << when.parity << nullableInt(when.endKey) << nullableInt(when.begKey);
+    return sql + QStringLiteral(
+                     " AND o.ID <> ? AND (? = 0 OR o.EveryWeek = 0 OR o.EveryWeek = ?) "
+                     "AND COALESCE(wb.num_nedeli, -1000000) <= "
+                     "COALESCE((SELECT w1.num_nedeli FROM nedeli_shedule w1 WHERE w1.id_nedel_shedule = ?), 1000000) "
+                     "AND COALESCE((SELECT w2.num_nedeli FROM nedeli_shedule w2 WHERE w2.id_nedel_shedule = ?), -1000000) <= "
+                     "COALESCE(we.num_nedeli, 1000000)");
+}
+
+QString busyGroupsPart(const Slot& slot, const When& when, const QList<qint64>& groups, qint64 subGroup,
+                       QVariantList& values) {
+    QString sql = QStringLiteral("SELECT 1 AS k, sg.GroupID AS id, COALESCE(g.p20, CAST(sg.GroupID AS VARCHAR(20))) AS name "
+                                 "FROM SCHSchedule o JOIN SCHScheduleGroups sg ON sg.ScheduleID = o.ID "
+                                 "LEFT JOIN \"group\" g ON g.id_group = sg.GroupID") +
+                  lessonWeekJoins() + QStringLiteral("WHERE sg.GroupID IN (%1) AND ").arg(placeholders(groups.size()));
+    for (const qint64 g : groups)
+        values << g;
+    sql += overlapCondition(slot, when, values);
+    sql += QStringLiteral(" AND (? = 0 OR o.SubGroup = 0 OR o.SubGroup = ?)");
+    values << subGroup << subGroup;
+    return wrapped(sql, "busy_groups");
+}
+
+QString busyTeacherPart(const Slot& slot, const When& when, qint64 teacher, QVariantList& values) {
+    values << teacher << teacher << teacher << teacher << teacher;
+    QString sql = QStringLiteral("SELECT 2 AS k, CAST(? AS INTEGER) AS id, COALESCE(t.FIO, CAST(? AS VARCHAR(20))) AS name "
+                                 "FROM SCHSchedule o LEFT JOIN SCHTeacherName t ON t.id_teacher = ?") +
+                  lessonWeekJoins() + QStringLiteral("WHERE (o.EmployeeID = ? OR o.EmployeeID2 = ?) AND ");
+    sql += overlapCondition(slot, when, values);
+    sql += QStringLiteral(" LIMIT 1");
+    return wrapped(sql, "busy_teacher");
+}
+
+QString busyAuditoryPart(const Slot& slot, const When& when, qint64 auditory, QVariantList& values) {
+    values << auditory << auditory << auditory;
+    QString sql = QStringLiteral("SELECT 3 AS k, CAST(? AS INTEGER) AS id, COALESCE(a.number, CAST(? AS VARCHAR(20))) AS name "
+                                 "FROM SCHSchedule o LEFT JOIN Auditoriums a ON a.id_auditorium = o.AuditoryID") +
+                  lessonWeekJoins() + QStringLiteral("WHERE o.AuditoryID = ? AND ");
+    sql += overlapCondition(slot, when, values);
+    sql += QStringLiteral(" LIMIT 1");
+    return wrapped(sql, "busy_auditory");
+}
+
+QString offGroupsPart(const Slot& slot, const QList<qint64>& groups, QVariantList& values) {
+    for (const qint64 g : groups)
+        values << g;
+    QString sql = QStringLiteral("SELECT 4 AS k, d.GroupID AS id, COALESCE(g.p20, CAST(d.GroupID AS VARCHAR(20))) AS name "
+                                 "FROM SCHDayOffGroups d LEFT JOIN \"group\" g ON g.id_group = d.GroupID "
+                                 "WHERE d.GroupID IN (%1) AND ")
+                      .arg(placeholders(groups.size()));
+    sql += slotCondition(QStringLiteral("d"), slot, values);
+    return wrapped(sql, "off_groups");
+}
+
+QString offTeacherPart(const Slot& slot, qint64 teacher, QVariantList& values) {
+    values << teacher;
+    QString sql = QStringLiteral("SELECT 5 AS k, d.EmployeeID AS id, COALESCE(t.FIO, CAST(d.EmployeeID AS VARCHAR(20))) AS name "
+                                 "FROM SCHDayOffEmployees d LEFT JOIN SCHTeacherName t ON t.id_teacher = d.EmployeeID "
+                                 "WHERE d.EmployeeID = ? AND ");
+    sql += slotCondition(QStringLiteral("d"), slot, values);
+    return wrapped(sql, "off_teacher");
+}
+
+QString offAuditoryPart(const Slot& slot, qint64 auditory, QVariantList& values) {
+    values << auditory;
+    QString sql = QStringLiteral("SELECT 6 AS k, d.AuditoryID AS id, COALESCE(a.number, CAST(d.AuditoryID AS VARCHAR(20))) AS name "
+                                 "FROM SCHDayOffAuditories d LEFT JOIN Auditoriums a ON a.id_auditorium = d.AuditoryID "
+                                 "WHERE d.AuditoryID = ? AND ");
+    sql += slotCondition(QStringLiteral("d"), slot, values);
+    return wrapped(sql, "off_auditory");
+}
+
+QList<Found> run(const QSqlDatabase& db, const QStringList& parts, const QVariantList& values) {
+    QList<Found> found;
+    if (parts.isEmpty())
+        return found;
+    QSqlQuery q = exec(db, parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1"), values);
+    while (q.next())
+        found.append({q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toString()});
+    return found;
+}
+
+}  // namespace tt::conflicts

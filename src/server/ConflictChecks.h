@@ -1,0 +1,60 @@
+#pragma once
+// The clash rules of the timetable as SQL: when two lessons overlap in time, and which groups,
+// teacher and auditory are busy or not working in a slot. The procedures and the lesson writer
+// build their statements from these parts, so every check applies the same rules.
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+namespace tt::conflicts {
+
+// The slot a check is about.
+struct Slot {
+    qint64 year = 0;
+    int autumn = 0;
+    qint64 day = 0;
+    qint64 pair = 0;
+};
+
+// When a lesson is held: its parity and its range of teaching weeks (keys of nedeli_shedule;
+// none means the whole semester). excludeId is a lesson that never counts (the edited one).
+struct When {
+    qint64 parity = 0;
+    std::optional<qint64> begKey;
+    std::optional<qint64> endKey;
+    qint64 excludeId = 0;
+};
+
+// What a part of a check found; kinds in the order the answers name them.
+enum Kind { BusyGroup = 1, BusyTeacher = 2, BusyAuditory = 3, OffGroup = 4, OffTeacher = 5, OffAuditory = 6 };
+struct Found {
+    int kind = 0;
+    qint64 id = 0;
+    QString name;  // as a clerk knows the object: group name, teacher's short name, auditory number
+};
+
+// Each part is a SELECT of (k, id, name) and appends its bound values in placeholder order.
+// Lessons of the given groups that overlap in time with an overlapping subgroup: one row per clash.
+QString busyGroupsPart(const Slot& slot, const When& when, const QList<qint64>& groups, qint64 subGroup,
+                       QVariantList& values);
+// The first lesson that overlaps in time and has the teacher as first or second teacher.
+QString busyTeacherPart(const Slot& slot, const When& when, qint64 teacher, QVariantList& values);
+// The first lesson that overlaps in time in the auditory.
+QString busyAuditoryPart(const Slot& slot, const When& when, qint64 auditory, QVariantList& values);
+// Non-working rows of the slot.
+QString offGroupsPart(const Slot& slot, const QList<qint64>& groups, QVariantList& values);
+QString offTeacherPart(const Slot& slot, qint64 teacher, QVariantList& values);
+QString offAuditoryPart(const Slot& slot, qint64 auditory, QVariantList& values);
+
+// Condition "lesson o (with its week rows wb, we) overlaps in time with the given lesson".
+QString overlapCondition(const Slot& slot, const When& when, QVariantList& values);
+// The joins that give lesson o its week rows wb and we.
+QString lessonWeekJoins();
+
+// Runs the parts as one statement; rows ordered by kind.
+QList<Found> run(const QSqlDatabase& db, const QStringList& parts, const QVariantList& values);
+
+}  // namespace tt::conflicts
