@@ -1,0 +1,275 @@
+#include "MainWindow.h"
+
+#include "MergeableWindow.h"
+#include "shell/UnitCommon.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHash>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace tt {
+
+namespace {
+
+QHash<int, ChildWidgetFactory>& childWidgetRegistry() {
+    static QHash<int, ChildWidgetFactory> registry;
+    return registry;
+}
+
+// Colours of the original windows are stored as 0x00BBGGRR.
+QColor fromBgr(int color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+
+constexpr int kMdiBackground = 15724527;
+
+constexpr int kGroupActions = 10;
+constexpr int kGroupEdit = 11;
+constexpr int kGroupDocuments = 100;
+constexpr int kGroupWindows = 200;
+
+// The frame of one child window. It owns the logic object, which must outlive the widget that
+// shows it.
+class ChildSubWindow : public QMdiSubWindow {
+public:
+    ChildSubWindow(std::unique_ptr<ChildWindow> logic, AppContext& ctx) : logic_(std::move(logic)), ctx_(ctx) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle(logic_->caption());
+    }
+    ~ChildSubWindow() override {
+        QWidget* shown = widget();
+        setWidget(nullptr);
+        delete shown;
+        logic_.reset();
+    }
+    ChildWindow& logic() { return *logic_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        // The shown widget may refuse to close (unsaved changes); the logic hears only of a real close.
+        QMdiSubWindow::closeEvent(event);
+        if (event->isAccepted())
+            RunHandler(ctx_, [this] { logic_->FormClose(); });
+    }
+
+private:
+    std::unique_ptr<ChildWindow> logic_;
+    AppContext& ctx_;
+};
+
+}  // namespace
+
+void registerChildWindowWidget(int number, ChildWidgetFactory factory) {
+    childWidgetRegistry().insert(number, std::move(factory));
+}
+
+MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
+    : QMainWindow(parent), ctx_(ctx), logic_(ctx, *this), menus_(menuBar()) {
+    setObjectName(QStringLiteral("formMDIMain"));
+    setWindowTitle(TformMDIMain::title());
+    setMinimumSize(TformMDIMain::kMinimumWidth, TformMDIMain::kMinimumHeight);
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setBackground(fromBgr(kMdiBackground));
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindow::childActivated);
+
+    buildMenus();
+    buildStatusBar();
+}
+
+MainWindow::~MainWindow() {
+    // The child frames own logic objects that refer to the context; free them while this
+    // window's members are still alive.
+    for (QMdiSubWindow* window : mdi_->subWindowList())
+        delete window;
+}
+
+QMenu* MainWindow::frameMenu(int group, const QString& title) {
+    auto* menu = new QMenu(title, this);
+    menus_.addFrameMenu(group, menu);
+    return menu;
+}
+
+void MainWindow::buildMenus() {
+    QMenu* actions = frameMenu(kGroupActions, QStringLiteral("Действия"));
+    actions->addAction(QStringLiteral("<нет>"))->setEnabled(false);
+    QMenu* edit = frameMenu(kGroupEdit, QStringLiteral("Правка"));
+    edit->addAction(QStringLiteral("<нет>"))->setEnabled(false);
+
+    QMenu* documents = frameMenu(kGroupDocuments, QStringLiteral("Документы"));
+    documents->addSeparator();
+    documents->addAction(QStringLiteral("Выходные дни преподавателей"), this,
+                         [this] { run([this] { logic_.NDayOffEmployeesClick(); }); });
+    documents->addAction(QStringLiteral("Выходные дни групп"), this,
+                         [this] { run([this] { logic_.NDayOffGroupsClick(); }); });
+    documents->addAction(QStringLiteral("Нерабочие дни аудиторий"), this,
+                         [this] { run([this] { logic_.NDayOffAuditoriesClick(); }); });
+
+    QMenu* windows = frameMenu(kGroupWindows, QStringLiteral("Окна"));
+    windows->addAction(QStringLiteral("Корпусы"), this, [this] { run([this] { logic_.NBuildingListClick(); }); });
+    windows->addAction(QStringLiteral("Аудитории"), this, [this] { run([this] { logic_.NAuditoryListClick(); }); });
+    windows->addAction(QStringLiteral("Дисциплины"), this, [this] { run([this] { logic_.NSubjectListClick(); }); });
+    windows->addAction(QStringLiteral("Учебный план"), this, [this] { run([this] { logic_.NStudyPlanClick(); }); });
+    windows->addAction(QStringLiteral("Расписание"), this, [this] { run([this] { logic_.NScheduleClick(); }); });
+    windows->addAction(QStringLiteral("Просмотр занятости"), this,
+                       [this] { run([this] { logic_.NScheduleViewClick(); }); });
+    windows->addSeparator();
+    windows->addAction(QStringLiteral("Каскадом"), this, [this] { run([this] { logic_.NCascadeClick(); }); });
+    windows->addAction(QStringLiteral("Мозаикой по горизонтали"), this,
+                       [this] { run([this] { logic_.NTileHorizontalClick(); }); });
+    windows->addAction(QStringLiteral("Мозаикой по вертикали"), this,
+                       [this] { run([this] { logic_.NTileVerticalClick(); }); });
+    windows->addSeparator();
+    windows->addAction(QStringLiteral("Выход"), this, [this] { run([this] { logic_.NQuitClick(); }); });
+}
+
+void MainWindow::buildStatusBar() {
+    const int widths[] = {220, 220, 220, 50};
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(statusBar());
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFixedWidth(widths[i]);
+        panel->setContentsMargins(4, 0, 4, 0);
+        statusBar()->addWidget(panel);
+        statusPanels_.append(panel);
+    }
+}
+
+QString MainWindow::statusPanelText(int panel) const {
+    return panel >= 0 && panel < statusPanels_.size() ? statusPanels_.at(panel)->text() : QString();
+}
+
+void MainWindow::refreshFromLogic() {
+    statusPanels_.at(0)->setText(logic_.statusText());
+    for (QMdiSubWindow* window : mdi_->subWindowList())
+        if (auto* view = dynamic_cast<LogicView*>(window->widget()))
+            view->refreshFromLogic();
+}
+
+void MainWindow::run(const std::function<void()>& handler) {
+    RunHandler(ctx_, handler);
+    refreshFromLogic();
+}
+
+bool MainWindow::formCreate() {
+    run([this] { logic_.FormCreate(); });
+    return !logic_.terminateRequested() && !ctx_.LoginFailed;
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    run([this] { logic_.FormShow(); });
+    if (logic_.terminateRequested()) {
+        // The event loop may not run yet; the quit waits for it.
+        hide();
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    bool mayClose = false;
+    RunHandler(ctx_, [&] { mayClose = logic_.FormCloseQuery(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    RunHandler(ctx_, [this] { logic_.FormClose(); });
+    mdi_->closeAllSubWindows();
+    event->accept();
+}
+
+QStringList MainWindow::childCaptions() const {
+    QStringList captions;
+    for (const QMdiSubWindow* window : mdi_->subWindowList(QMdiArea::CreationOrder))
+        captions << window->windowTitle();
+    return captions;
+}
+
+void MainWindow::bringToFront(int position) {
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    if (position < 0 || position >= windows.size())
+        return;
+    QMdiSubWindow* window = windows.at(position);
+    if (window->isMinimized())
+        window->showNormal();
+    mdi_->setActiveSubWindow(window);
+}
+
+ChildWindow* MainWindow::createChild(int number) {
+    const auto factory = childWidgetRegistry().constFind(number);
+    if (factory == childWidgetRegistry().constEnd())
+        return nullptr;
+    std::unique_ptr<ChildWindow> logic = createChildWindowLogic(number, ctx_);
+    if (!logic)
+        return nullptr;
+    ChildWindow* created = logic.get();
+    std::unique_ptr<QWidget> widget = (*factory)(*created, ctx_);
+    if (!widget)
+        return nullptr;
+    auto* frame = new ChildSubWindow(std::move(logic), ctx_);
+    frame->setWidget(widget.release());
+    mdi_->addSubWindow(frame);
+    frame->show();
+    run([created] { created->FormShow(); });
+    return created;
+}
+
+void MainWindow::closeChildrenWithCaption(const QString& caption) {
+    for (QMdiSubWindow* window : mdi_->subWindowList())
+        if (window->windowTitle() == caption)
+            window->close();
+}
+
+void MainWindow::cascade() { mdi_->cascadeSubWindows(); }
+
+void MainWindow::tileHorizontally() {
+    // Full-width windows stacked from top to bottom.
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* window : windows)
+        if (!window->isMinimized() && window->isVisible())
+            shown << window;
+    if (shown.isEmpty())
+        return;
+    const QRect area = mdi_->viewport()->rect();
+    const int height = area.height() / int(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        shown.at(i)->showNormal();
+        shown.at(i)->setGeometry(0, i * height, area.width(), height);
+    }
+}
+
+void MainWindow::tileVertically() {
+    // Full-height windows side by side.
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* window : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (!window->isMinimized() && window->isVisible())
+            shown << window;
+    if (shown.isEmpty())
+        return;
+    const QRect area = mdi_->viewport()->rect();
+    const int width = area.width() / int(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        shown.at(i)->showNormal();
+        shown.at(i)->setGeometry(i * width, 0, width, area.height());
+    }
+}
+
+void MainWindow::closeMain() { close(); }
+
+void MainWindow::childActivated(QMdiSubWindow* window) {
+    const auto* child = window ? dynamic_cast<const MergeableWindow*>(window->widget()) : nullptr;
+    menus_.setChildMenus(child ? child->mergedMenus() : MenuMerger::GroupedMenus{});
+}
+
+}  // namespace tt

@@ -1,0 +1,69 @@
+#pragma once
+// The main window over tt::TformMDIMain: the frame of the child windows, its menus and status
+// bar. It is the logic's WindowHost.
+
+#include "LogicView.h"
+#include "MenuMerger.h"
+#include "shell/frmMDIMain.h"
+#include "shell/UnitCommon.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace tt {
+
+// Makes the widget that shows a numbered child window's logic object.
+using ChildWidgetFactory = std::function<std::unique_ptr<QWidget>(ChildWindow& logic, AppContext& ctx)>;
+void registerChildWindowWidget(int number, ChildWidgetFactory factory);
+
+class MainWindow : public QMainWindow, public WindowHost, public LogicView {
+    Q_OBJECT
+public:
+    explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    TformMDIMain& logic() { return logic_; }
+
+    // The logic's FormCreate (the login) before the window is shown; false when the program is
+    // to end.
+    bool formCreate();
+
+    void refreshFromLogic() override;
+    QString statusPanelText(int panel) const;
+    QMdiArea* mdiArea() const { return mdi_; }
+
+    // WindowHost
+    QStringList childCaptions() const override;
+    void bringToFront(int position) override;
+    ChildWindow* createChild(int number) override;
+    void closeChildrenWithCaption(const QString& caption) override;
+    void cascade() override;
+    void tileHorizontally() override;
+    void tileVertically() override;
+    void closeMain() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void run(const std::function<void()>& handler);
+    void buildMenus();
+    void buildStatusBar();
+    void childActivated(QMdiSubWindow* window);
+    QMenu* frameMenu(int group, const QString& title);
+
+    AppContext& ctx_;
+    TformMDIMain logic_;
+    QMdiArea* mdi_ = nullptr;
+    MenuMerger menus_;
+    QList<QLabel*> statusPanels_;
+    bool shownOnce_ = false;
+};
+
+}  // namespace tt

@@ -1,0 +1,138 @@
+#include "QtUserInteraction.h"
+
+#include "LogicView.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QHash>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tt {
+
+namespace {
+
+QHash<QString, QtUserInteraction::DialogFactory>& dialogRegistry() {
+    static QHash<QString, QtUserInteraction::DialogFactory> registry;
+    return registry;
+}
+
+QMessageBox::Icon boxIcon(MsgIcon icon) {
+    switch (icon) {
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Warning:
+        return QMessageBox::Warning;
+    case MsgIcon::Error:
+        return QMessageBox::Critical;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void QtUserInteraction::registerDialog(const QString& formName, DialogFactory factory) {
+    dialogRegistry().insert(formName, std::move(factory));
+}
+
+bool QtUserInteraction::hasDialog(const QString& formName) { return dialogRegistry().contains(formName); }
+
+QtUserInteraction::QtUserInteraction(QWidget* parent) : parent_(parent) {}
+
+QString QtUserInteraction::displayText(const QString& text) {
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+QWidget* QtUserInteraction::ownerForNewWindow() const {
+    // A box asked for from inside a modal dialog must stay above that dialog.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (parent_ && parent_->isVisible())
+        return parent_;
+    return nullptr;
+}
+
+MsgResult QtUserInteraction::ask(const Message& message) {
+    QMessageBox box(ownerForNewWindow());
+    box.setWindowTitle(message.caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(displayText(message.text));
+    box.setIcon(boxIcon(message.icon));
+
+    struct Choice {
+        QMessageBox::StandardButton standard;
+        MsgResult result;
+        const char16_t* text;
+    };
+    QList<Choice> choices;
+    switch (message.buttons) {
+    case MsgButtons::Ok:
+        choices = {{QMessageBox::Ok, MsgResult::Ok, u"OK"}};
+        break;
+    case MsgButtons::OkCancel:
+        choices = {{QMessageBox::Ok, MsgResult::Ok, u"OK"}, {QMessageBox::Cancel, MsgResult::Cancel, u"Отмена"}};
+        break;
+    case MsgButtons::YesNo:
+        choices = {{QMessageBox::Yes, MsgResult::Yes, u"Да"}, {QMessageBox::No, MsgResult::No, u"Нет"}};
+        break;
+    }
+    QHash<QAbstractButton*, MsgResult> results;
+    for (const Choice& choice : choices) {
+        QPushButton* button = box.addButton(choice.standard);
+        button->setText(QString::fromUtf16(choice.text));
+        results.insert(button, choice.result);
+        if (choice.result == message.defaultButton)
+            box.setDefaultButton(button);
+    }
+    // Escape and the close box answer with the last button: Cancel, No, or the only OK.
+    QAbstractButton* escape = results.key(choices.last().result);
+    box.setEscapeButton(escape);
+
+    box.exec();
+    return results.value(box.clickedButton(), choices.last().result);
+}
+
+int QtUserInteraction::showModal(ModalDialog& dialog) {
+    const auto it = dialogRegistry().constFind(dialog.formName());
+    std::unique_ptr<QDialog> window;
+    if (it != dialogRegistry().constEnd())
+        window = (*it)(dialog, ownerForNewWindow());
+    if (!window) {
+        ShowErrorMessage(QStringLiteral("Окно «%1» пока недоступно в этой версии программы.").arg(dialog.formName()));
+        dialog.closeWith(mrCancel);
+        return mrCancel;
+    }
+    // The logic may already have decided while the window was being made.
+    if (!dialog.closed())
+        window->exec();
+    if (!dialog.closed())
+        dialog.closeWith(mrCancel);
+    return dialog.ModalResult;
+}
+
+void QtUserInteraction::repaint() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        if (auto* view = dynamic_cast<LogicView*>(window))
+            view->refreshFromLogic();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtUserInteraction::sleep(int milliseconds) {
+    // The logic is in the middle of a handler: the user's clicks must wait until it returns.
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace tt

@@ -1,0 +1,272 @@
+// The login window and the main window over their logic, on the demo database: typing, the
+// buttons and keys reaching the logic, the password-change panel, the main window after the
+// login, and menu merging. Screenshots of the windows go to <build>/screenshots for a person
+// to look at.
+
+#include "server/AdminCommand.h"
+#include "server/Provisioning.h"
+#include "server/Sql.h"
+#include "shell/DataMod.h"
+#include "shell/frmLogin.h"
+#include "support/ScriptedInteraction.h"
+#include "ui/LoginDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/MergeableWindow.h"
+#include "ui/QtUserInteraction.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace tt::test {
+namespace {
+
+const QString kPassword = QStringLiteral("Secret1");
+
+// A program folder as `timetable-admin setup-demo` makes it, with a known password for the clerk.
+class DemoFolder {
+public:
+    explicit DemoFolder(bool mustChange) {
+        const QString data = dir_.filePath(QStringLiteral("Data"));
+        ok_ = admin::run({QStringLiteral("setup-demo"), QStringLiteral("--data-dir"), data}) == 0;
+        if (!ok_)
+            return;
+        const QString name = QStringLiteral("ui-smoke-setup");
+        {
+            const QSqlDatabase db = openDatabase(DbTarget::sqlite(data + QStringLiteral("/timetable.db")), name);
+            provision::setPassword(db, QStringLiteral("clerk"), kPassword, mustChange);
+        }
+        closeDatabase(name);
+    }
+    bool ok() const { return ok_; }
+    // A pretended executable: Data/ and settings.ini are next to it.
+    QString programPath() const { return dir_.filePath(QStringLiteral("timetable")); }
+
+private:
+    QTemporaryDir dir_;
+    bool ok_ = false;
+};
+
+template <typename T>
+T* part(const QWidget& window, const QString& name) {
+    T* found = window.findChild<T*>(name);
+    if (!found)
+        ADD_FAILURE() << "no " << name.toStdString();
+    return found;
+}
+
+void key(QWidget* target, int code, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void type(QWidget* target, const QString& text) {
+    for (const QChar ch : text)
+        key(target, ch.isLetterOrNumber() && ch.unicode() < 128 ? ch.toUpper().unicode() : int(Qt::Key_unknown), ch);
+}
+
+void saveScreenshot(QWidget& widget, const QString& fileName) {
+    QCoreApplication::processEvents();
+    QDir().mkpath(QStringLiteral(TT_SCREENSHOT_DIR));
+    EXPECT_TRUE(widget.grab().save(QStringLiteral(TT_SCREENSHOT_DIR "/") + fileName)) << fileName.toStdString();
+}
+
+QStringList menuTitles(QMenuBar* bar) {
+    QStringList titles;
+    for (const QAction* action : bar->actions())
+        titles << action->text();
+    return titles;
+}
+
+class UiSmoke : public ::testing::Test {
+protected:
+    void open(bool mustChange) {
+        folder_ = std::make_unique<DemoFolder>(mustChange);
+        ASSERT_TRUE(folder_->ok());
+        ctx_ = std::make_unique<AppContext>(dm_, ui_, folder_->programPath());
+    }
+
+    TDM dm_;
+    ScriptedInteraction ui_;
+    std::unique_ptr<DemoFolder> folder_;
+    std::unique_ptr<AppContext> ctx_;
+};
+
+TEST_F(UiSmoke, LoginThroughTheWindowThenTheMainWindowShowsTheUser) {
+    open(false);
+    TformLogin login(*ctx_);
+    LoginDialog dialog(login, *ctx_);
+    dialog.show();
+    EXPECT_EQ(dialog.size(), QSize(490, 275));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Аутентификация"));
+    EXPECT_TRUE(part<QLabel>(dialog, QStringLiteral("Label1"))->text().startsWith(QStringLiteral("V.")));
+
+    type(part<QLineEdit>(dialog, QStringLiteral("Login_Edit")), QStringLiteral("clerk"));
+    auto* password = part<QLineEdit>(dialog, QStringLiteral("Password_Edit"));
+    type(password, kPassword);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    saveScreenshot(dialog, QStringLiteral("login.png"));
+
+    key(password, Qt::Key_Return);
+    EXPECT_EQ(login.ModalResult, mrOk) << login.RzLabel1.toStdString();
+    EXPECT_FALSE(ctx_->LoginFailed);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+
+    MainWindow window(*ctx_);
+    window.resize(1100, 720);
+    window.show();
+    EXPECT_FALSE(window.logic().terminateRequested());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Расписание LITE-ZUR"));
+    EXPECT_EQ(window.statusPanelText(0), QStringLiteral("Логин: clerk"));
+    EXPECT_EQ(window.mdiArea()->background().color(), QColor(239, 239, 239));
+    EXPECT_EQ(menuTitles(window.menuBar()),
+              QStringList({QStringLiteral("Действия"), QStringLiteral("Правка"), QStringLiteral("Документы"),
+                           QStringLiteral("Окна")}));
+    EXPECT_TRUE(ui_.shown.isEmpty()) << ui_.lastText().toStdString();
+    saveScreenshot(window, QStringLiteral("main-window.png"));
+
+    QMenu* windows = window.menuBar()->actions().last()->menu();
+    windows->popup(window.mapToGlobal(QPoint(40, 40)));
+    saveScreenshot(*windows, QStringLiteral("menu-windows.png"));
+    windows->hide();
+}
+
+TEST_F(UiSmoke, OneTimePasswordOpensThePanelAndTheNewPasswordLogsIn) {
+    open(true);
+    TformLogin login(*ctx_);
+    LoginDialog dialog(login, *ctx_);
+    dialog.show();
+    type(part<QLineEdit>(dialog, QStringLiteral("Login_Edit")), QStringLiteral("clerk"));
+    type(part<QLineEdit>(dialog, QStringLiteral("Password_Edit")), kPassword);
+    part<QPushButton>(dialog, QStringLiteral("SpeedButton2"))->click();
+
+    EXPECT_EQ(login.ModalResult, mrNone);
+    EXPECT_EQ(dialog.height(), 416);
+    EXPECT_FALSE(part<QPushButton>(dialog, QStringLiteral("SpeedButton3"))->isEnabled());
+    const QString message = part<QLabel>(dialog, QStringLiteral("RzLabel1"))->text();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Вы должны поменять пароль\n"))) << message.toStdString();
+
+    auto* newPassword = part<QLineEdit>(dialog, QStringLiteral("Edit1"));
+    auto* confirm = part<QLineEdit>(dialog, QStringLiteral("Edit2"));
+    EXPECT_TRUE(newPassword->isVisible());
+    type(newPassword, QStringLiteral("New_pass1"));
+    type(confirm, QStringLiteral("New_pass1"));
+    saveScreenshot(dialog, QStringLiteral("login-password-change.png"));
+
+    key(confirm, Qt::Key_Enter);
+    EXPECT_EQ(login.ModalResult, mrOk) << login.RzLabel1.toStdString();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(LoginWindow, MoreShowsThePanelWhoseBoxesTakeOnlyLatinLettersDigitsAndUnderscore) {
+    QTemporaryDir dir;
+    TDM dm;
+    ScriptedInteraction ui;
+    AppContext ctx(dm, ui, dir.filePath(QStringLiteral("timetable")));
+    TformLogin login(ctx);
+    LoginDialog dialog(login, ctx);
+    dialog.show();
+    auto* more = part<QPushButton>(dialog, QStringLiteral("SpeedButton3"));
+    more->click();
+    EXPECT_EQ(dialog.height(), 416);
+
+    auto* newPassword = part<QLineEdit>(dialog, QStringLiteral("Edit1"));
+    EXPECT_TRUE(newPassword->isVisible());
+    type(newPassword, QStringLiteral("ä"));
+    type(newPassword, QStringLiteral("-"));
+    EXPECT_EQ(newPassword->text(), QString());
+    type(newPassword, QStringLiteral("a_1"));
+    newPassword->insert(QStringLiteral("-b ä2"));  // as a paste does
+    EXPECT_EQ(newPassword->text(), QStringLiteral("a_1b2"));
+
+    more->click();
+    EXPECT_EQ(dialog.height(), 275);
+    EXPECT_FALSE(newPassword->isVisible());
+}
+
+// A child window with menus of its own.
+class MenuChild : public QWidget, public MergeableWindow {
+public:
+    MenuChild() : actions_(QStringLiteral("Занятие"), this), view_(QStringLiteral("Вид"), this) {}
+    QList<QPair<int, QMenu*>> mergedMenus() const override {
+        return {{10, const_cast<QMenu*>(&actions_)}, {50, const_cast<QMenu*>(&view_)}};
+    }
+
+private:
+    QMenu actions_;
+    QMenu view_;
+};
+
+TEST_F(UiSmoke, ActiveChildMenusTakeThePlaceOfTheFramesMenusOfTheirGroup) {
+    open(false);
+    TformLogin login(*ctx_);
+    login.Login_Edit = QStringLiteral("clerk");
+    login.Password_Edit = kPassword;
+    login.SpeedButton2Click();
+    ASSERT_FALSE(ctx_->LoginFailed);
+
+    MainWindow window(*ctx_);
+    window.show();
+    QMdiSubWindow* child = window.mdiArea()->addSubWindow(new MenuChild);
+    child->show();
+    window.mdiArea()->setActiveSubWindow(child);
+    EXPECT_EQ(menuTitles(window.menuBar()),
+              QStringList({QStringLiteral("Занятие"), QStringLiteral("Правка"), QStringLiteral("Вид"),
+                           QStringLiteral("Документы"), QStringLiteral("Окна")}));
+    child->close();
+    delete child;
+    EXPECT_EQ(menuTitles(window.menuBar()),
+              QStringList({QStringLiteral("Действия"), QStringLiteral("Правка"), QStringLiteral("Документы"),
+                           QStringLiteral("Окна")}));
+}
+
+// The editor's own path: the main window's FormCreate shows the registered login window through
+// the real user interaction.
+TEST(EditorStart, TheLoginWindowComesFromTheRegistryAndLetsTheClerkIn) {
+    DemoFolder folder(false);
+    ASSERT_TRUE(folder.ok());
+    TDM dm;
+    QtUserInteraction ui;
+    AppContext ctx(dm, ui, folder.programPath());
+    registerShellDialogs(ctx);
+    MainWindow window(ctx);
+    ui.setParentWidget(&window);
+
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = dialog->windowTitle();
+        type(part<QLineEdit>(*dialog, QStringLiteral("Login_Edit")), QStringLiteral("clerk"));
+        type(part<QLineEdit>(*dialog, QStringLiteral("Password_Edit")), kPassword);
+        part<QPushButton>(*dialog, QStringLiteral("SpeedButton2"))->click();
+    });
+    // Should anything else come up modally, close it so that the test ends.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    guard.start(10000);
+
+    EXPECT_TRUE(window.formCreate());
+    EXPECT_EQ(seen, QStringLiteral("Аутентификация"));
+    EXPECT_EQ(ctx.CurrentLogin, QStringLiteral("clerk"));
+}
+
+}  // namespace
+}  // namespace tt::test
