@@ -1,6 +1,6 @@
 #include "frmSchedule.h"
 
-#include "BoardDialogs.h"
+#include "DialogCatalogue.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 #include "views/ReportLinks.h"
@@ -324,7 +324,7 @@ bool TformSchedule::ShowDialog(ModalDialog& dialog) {
 }
 
 bool TformSchedule::ShowLessonDialog(const QString& formName, int tag) {
-    std::unique_ptr<ModalDialog> dialog = createBoardDialog(formName, ctx);
+    std::unique_ptr<ModalDialog> dialog = createDialog(formName, ctx);
     if (!dialog) {
         ctx.ShowInfoMessage(QStringLiteral("Это окно пока недоступно."));
         return false;

@@ -23,7 +23,10 @@ Ids insertReferenceData(const QSqlDatabase& db) {
         "INSERT INTO teacher (id_teacher, p26, p27, p28) VALUES (1, 'Петров', 'Пётр', 'Петрович'), "
         "(2, 'Сидорова', 'Анна', 'Ивановна')",
         "INSERT INTO teacher_job (id_job, id_teacher, id_kafedra, post) VALUES (1, 1, 1, 'доцент'), (2, 2, 1, 'ассистент')",
-        "INSERT INTO discipline (id_discipline, p34) VALUES (1, 'Математический анализ')",
+        "INSERT INTO discipline (id_discipline, p34) VALUES (1, 'Математический анализ'), (2, 'Программирование')",
+        "INSERT INTO semester (id_semester, p43, id_rate, id_w_s) VALUES (1, '1 семестр', 1, 1), (2, '2 семестр', 1, 2)",
+        "INSERT INTO educ_sh (id_educ_sh, id_speciality, id_a_year, id_semester, id_kafedra, id_discipline, lk, lb, pr) "
+        "VALUES (1, 1, 1, 1, 1, 1, 36, 0, 18), (2, 1, 1, 1, 1, 2, 18, 36, 0)",
         "INSERT INTO korpus (id_korpus, name_korpus) VALUES (1, 'Главный корпус')",
         "INSERT INTO Auditoriums (id_auditorium, id_korpus, number, note) VALUES (1, 1, '101', 'лекционная'), "
         "(2, 1, '102', 'компьютерный класс')",

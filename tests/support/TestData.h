@@ -15,7 +15,7 @@ struct Ids {
     int teacher1 = 1, teacher2 = 2;          // Петров Пётр Петрович, Сидорова Анна Ивановна
     int auditory1 = 1, auditory2 = 2;        // "101", "102" in building 1
     int building = 1;
-    int subject = 1;
+    int subject = 1;  // "Математический анализ"; 2 is "Программирование", both in the plan of semester 1
     int kafedra = 1;
     int user = 1;
 };

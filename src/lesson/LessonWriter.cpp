@@ -1,0 +1,225 @@
+#include "LessonWriter.h"
+
+#include "shell/DataMod.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+namespace tt {
+
+namespace {
+
+QVariant nullable(const std::optional<int>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Int)); }
+
+conflicts::When whenOf(const LessonData& l, int excludeId) {
+    conflicts::When w;
+    w.parity = l.parity;
+    if (l.begWeekKey)
+        w.begKey = *l.begWeekKey;
+    if (l.endWeekKey)
+        w.endKey = *l.endWeekKey;
+    w.excludeId = excludeId;
+    return w;
+}
+
+// Rolls the transaction back unless it was committed.
+class Rollback {
+public:
+    explicit Rollback(TDM& dm) : dm_(dm) {}
+    ~Rollback() {
+        if (dm_.inTransaction())
+            dm_.rollback();
+    }
+
+private:
+    TDM& dm_;
+};
+
+}  // namespace
+
+LessonWriter::LessonWriter(TDM& dm) : dm_(dm) {}
+
+QVariant LessonWriter::dateValue(const QDate& date) {
+    return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"))
+                          : QVariant(QMetaType(QMetaType::QString));
+}
+
+int LessonWriter::firstBusyGroup(const conflicts::When& when, const conflicts::Slot& slot, const QList<qint64>& groups,
+                                 int subGroup) {
+    if (groups.isEmpty())
+        return -1;
+    QVariantList values;
+    const QString part = conflicts::busyGroupsPart(slot, when, groups, subGroup, values);
+    QSet<qint64> busy;
+    for (const conflicts::Found& f : conflicts::run(dm_.connection(), {part}, values))
+        busy.insert(f.id);
+    for (int i = 0; i < groups.size(); ++i)
+        if (busy.contains(groups.at(i)))
+            return i;
+    return -1;
+}
+
+bool LessonWriter::anyGroupNotWorking(const conflicts::Slot& slot, const QList<qint64>& groups) {
+    if (groups.isEmpty())
+        return false;
+    QVariantList values;
+    const QString part = conflicts::offGroupsPart(slot, groups, values);
+    return !conflicts::run(dm_.connection(), {part}, values).isEmpty();
+}
+
+void LessonWriter::lockSlot(const conflicts::Slot& slot) {
+    // SQLite's BEGIN IMMEDIATE already holds the one write lock of the file.
+    if (dm_.engine() != Engine::PostgreSQL)
+        return;
+    const qint64 key = ((slot.year * 2 + slot.autumn) * 8 + slot.day) * 16 + slot.pair;
+    dm_.run(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {0x54540001, int(key & 0x7fffffff)});
+}
+
+WriteOutcome LessonWriter::insert(const LessonData& lesson, const QString& confirmedObjects) {
+    return write(0, lesson, lesson.subGroup, confirmedObjects);
+}
+
+WriteOutcome LessonWriter::update(int lessonId, const LessonData& lesson, int checkSubGroup,
+                                  const QString& confirmedObjects) {
+    return write(lessonId, lesson, checkSubGroup, confirmedObjects);
+}
+
+WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSubGroup, const QString& confirmedObjects) {
+    Rollback guard(dm_);
+    dm_.beginTransaction();
+    lockSlot(l.slot);
+
+    // The checks again, now that no other writer of the slot can come between them and the write.
+    const conflicts::When when = whenOf(l, lessonId);
+    QStringList parts;
+    QVariantList values;
+    if (!l.groups.isEmpty()) {
+        parts << conflicts::busyGroupsPart(l.slot, when, l.groups, checkSubGroup, values);
+        parts << conflicts::offGroupsPart(l.slot, l.groups, values);
+    }
+    if (l.teacher != 0) {
+        parts << conflicts::busyTeacherPart(l.slot, when, l.teacher, values);
+        parts << conflicts::offTeacherPart(l.slot, l.teacher, values);
+    }
+    if (l.auditory != 0) {
+        parts << conflicts::busyAuditoryPart(l.slot, when, l.auditory, values);
+        parts << conflicts::offAuditoryPart(l.slot, l.auditory, values);
+    }
+    QSet<qint64> busyGroups;
+    bool groupOff = false;
+    QStringList busyObjects;
+    QStringList offObjects;
+    int lastKind = 0;
+    for (const conflicts::Found& f : conflicts::run(dm_.connection(), parts, values)) {
+        switch (f.kind) {
+        case conflicts::BusyGroup:
+            busyGroups.insert(f.id);
+            break;
+        case conflicts::OffGroup:
+            groupOff = true;
+            break;
+        case conflicts::BusyTeacher:
+        case conflicts::BusyAuditory:
+            if (f.kind != lastKind)
+                busyObjects << f.name;
+            break;
+        default:
+            if (f.kind != lastKind)
+                offObjects << f.name;
+            break;
+        }
+        lastKind = f.kind;
+    }
+    WriteOutcome outcome;
+    for (int i = 0; i < l.groups.size(); ++i) {
+        if (busyGroups.contains(l.groups.at(i))) {
+            outcome.kind = WriteOutcome::GroupBusy;
+            outcome.groupIndex = i;
+            return outcome;
+        }
+    }
+    const QString busyNames = busyObjects.join(QStringLiteral(", "));
+    if (!busyNames.isEmpty() && busyNames != confirmedObjects) {
+        outcome.kind = WriteOutcome::ObjectsBusy;
+        outcome.name = busyNames;
+        return outcome;
+    }
+    if (groupOff) {
+        outcome.kind = WriteOutcome::GroupNotWorking;
+        return outcome;
+    }
+    if (!offObjects.isEmpty()) {
+        outcome.kind = WriteOutcome::ObjectNotWorking;
+        outcome.name = offObjects.join(QStringLiteral(", "));
+        return outcome;
+    }
+
+    const int beg = l.begWeekKey.value_or(1);
+    const int end = l.endWeekKey.value_or(16);
+    int id = lessonId;
+    if (lessonId == 0) {
+        QSqlQuery q = dm_.run(
+            QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, SubGroup, EveryWeek, "
+                           "StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, AuditoryID, beg_nedeli, end_nedeli, "
+                           "ZUR_user, id_time, Sh_Date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
+            {l.slot.year, l.slot.autumn, l.slot.day, l.slot.pair, l.subGroup, l.parity, l.studyType, l.subject, l.teacher,
+             l.teacher2, l.kafedra, l.auditory, beg, end, l.user, nullable(l.timeKey), dateValue(l.date)});
+        if (!q.next())
+            throw SqlError(QStringLiteral("Сервер не вернул номер нового занятия."));
+        id = q.value(0).toInt();
+        q.finish();
+    } else {
+        QSqlQuery q = dm_.run(
+            QStringLiteral("UPDATE SCHSchedule SET StudyTypeID = ?, SubjectID = ?, EmployeeID = ?, EmployeeID2 = ?, "
+                           "KafedraID = ?, beg_nedeli = ?, end_nedeli = ?, AuditoryID = ?, id_time = ?, Sh_Date = ? "
+                           "WHERE ID = ?"),
+            {l.studyType, l.subject, l.teacher, l.teacher2, l.kafedra, beg, end, l.auditory, nullable(l.timeKey),
+             dateValue(l.date), lessonId});
+        if (q.numRowsAffected() == 0)
+            throw SqlError(QStringLiteral("Занятие уже удалено другим пользователем."));
+        dm_.execute(QStringLiteral("DELETE FROM SCHScheduleGroups WHERE ScheduleID = ?"), {lessonId});
+    }
+    if (!l.groups.isEmpty()) {
+        QStringList rows;
+        QVariantList groupValues;
+        for (const qint64 g : l.groups) {
+            rows << QStringLiteral("(?, ?)");
+            groupValues << id << g;
+        }
+        dm_.execute(QStringLiteral("INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) VALUES ") +
+                        rows.join(QStringLiteral(", ")),
+                    groupValues);
+    }
+    dm_.commit();
+    outcome.lessonId = id;
+    return outcome;
+}
+
+bool LessonWriter::auditoryTaken(const conflicts::Slot& slot, int parity, int auditory) {
+    QString sql = QStringLiteral("SELECT COUNT(*) AS Cnt FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
+                                 "AND WeekDayID = ? AND PairNumber = ? AND AuditoryID = ?");
+    QVariantList values{slot.year, slot.autumn, slot.day, slot.pair, auditory};
+    if (parity != 0) {
+        sql += QStringLiteral(" AND EveryWeek IN (0, ?)");
+        values << parity;
+    }
+    QSqlQuery q = dm_.run(sql, values);
+    const bool taken = q.next() && q.value(0).toInt() > 0;
+    q.finish();
+    return taken;
+}
+
+bool LessonWriter::changeAuditory(int lessonId, const conflicts::Slot& slot, int parity, int auditory) {
+    Rollback guard(dm_);
+    dm_.beginTransaction();
+    lockSlot(slot);
+    if (auditory != 0 && auditoryTaken(slot, parity, auditory))
+        return false;
+    QSqlQuery q = dm_.run(QStringLiteral("UPDATE SCHSchedule SET AuditoryID = ? WHERE ID = ?"), {auditory, lessonId});
+    if (q.numRowsAffected() == 0)
+        throw SqlError(QStringLiteral("Занятие уже удалено другим пользователем."));
+    dm_.commit();
+    return true;
+}
+
+}  // namespace tt

@@ -1,0 +1,79 @@
+#pragma once
+// Writing a lesson and its stream groups in one transaction. Inside the transaction, under a
+// lock that serialises the writers of the same slot, the hard rules are checked again: no group
+// of the lesson may be busy and the slot must be a working one; a teacher or auditory clash that
+// the clerk did not confirm is reported instead of written. Two clerks saving into one slot at
+// the same moment can therefore never both succeed.
+
+#include "server/ConflictChecks.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tt {
+
+class TDM;
+
+struct LessonData {
+    conflicts::Slot slot;
+    int subGroup = 0;
+    int parity = 0;
+    int studyType = 0;
+    int subject = 0;
+    int kafedra = 0;
+    int teacher = 0;
+    int teacher2 = 0;
+    int auditory = 0;
+    // Keys of the chosen teaching weeks and time; unset when none was chosen.
+    std::optional<int> begWeekKey;
+    std::optional<int> endWeekKey;
+    std::optional<int> timeKey;
+    QDate date;  // null when none
+    int user = 0;
+    QList<qint64> groups;  // the stream groups in list order
+};
+
+// The answer of a write.
+struct WriteOutcome {
+    enum Kind { Saved, GroupBusy, GroupNotWorking, ObjectNotWorking, ObjectsBusy } kind = Saved;
+    int groupIndex = -1;  // GroupBusy: the first busy group in list order
+    QString name;         // ObjectNotWorking, ObjectsBusy: the names the check gave
+    int lessonId = 0;     // Saved: the lesson's id
+};
+
+class LessonWriter {
+public:
+    explicit LessonWriter(TDM& dm);
+
+    // The first busy group of the list in list order (-1 when none): one statement for all groups.
+    int firstBusyGroup(const conflicts::When& when, const conflicts::Slot& slot, const QList<qint64>& groups,
+                       int subGroup);
+    // Whether the slot is not working for any group of the list: one statement for all groups.
+    bool anyGroupNotWorking(const conflicts::Slot& slot, const QList<qint64>& groups);
+
+    // Inserts a new lesson. confirmedObjects is the teacher/auditory clash the clerk accepted
+    // (empty when none). Database errors are thrown after the transaction is rolled back.
+    WriteOutcome insert(const LessonData& lesson, const QString& confirmedObjects);
+    // Rewrites an existing lesson (its slot, subgroup and parity stay). checkSubGroup is the
+    // subgroup the group check is made for.
+    WriteOutcome update(int lessonId, const LessonData& lesson, int checkSubGroup, const QString& confirmedObjects);
+
+    // Whether another lesson of the slot with an overlapping parity uses the auditory.
+    bool auditoryTaken(const conflicts::Slot& slot, int parity, int auditory);
+
+    // Changes the auditory of one lesson (0 takes it away) when no other lesson of the slot with
+    // an overlapping parity uses it; false when it was taken meanwhile.
+    bool changeAuditory(int lessonId, const conflicts::Slot& slot, int parity, int auditory);
+
+    // The bound form of a date: text "yyyy-MM-dd 00:00:00", or NULL.
+    static QVariant dateValue(const QDate& date);
+
+private:
+    WriteOutcome write(int lessonId, const LessonData& lesson, int checkSubGroup, const QString& confirmedObjects);
+    void lockSlot(const conflicts::Slot& slot);
+    TDM& dm_;
+};
+
+}  // namespace tt

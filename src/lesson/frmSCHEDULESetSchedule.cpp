@@ -1,0 +1,705 @@
+#include "frmSCHEDULESetSchedule.h"
+
+#include "LessonWriter.h"
+#include "board/DialogCatalogue.h"
+#include "pickers/frmSelectGroup.h"
+#include "shell/DataMod.h"
+#include "shell/UnitCommon.h"
+
+namespace tt {
+
+namespace {
+
+const QString kNotice = QStringLiteral("Уведомление");
+const QString kChooseSubject = QStringLiteral("Выберите дисциплину !!!");
+
+}  // namespace
+
+TformSCHEDULESetSchedule::TformSCHEDULESetSchedule(AppContext& ctx) : ctx_(ctx) {
+    cbWeekDay.items = {QStringLiteral("Понедельник"), QStringLiteral("Вторник"), QStringLiteral("Среда"),
+                       QStringLiteral("Четверг"),     QStringLiteral("Пятница"), QStringLiteral("Суббота")};
+    for (int p = 1; p <= 6; ++p)
+        cbPairNumber.items << QString::number(p);
+    DBLookupComboBox1 = {&ctx.DM.ADOQ_beg_nedeli, QStringLiteral("id_nedel_shedule"), QStringLiteral("num_nedeli"), {}};
+    DBLookupComboBox2 = {&ctx.DM.ADOQ_end_nedeli, QStringLiteral("id_nedel_shedule"), QStringLiteral("num_nedeli"), {}};
+    DBLookupComboBox3 = {&ctx.DM.ADOQ_V_time, QStringLiteral("id_time"), QStringLiteral("Time_"), {}};
+}
+
+TformSchedule& TformSCHEDULESetSchedule::board() const {
+    auto* board = dynamic_cast<TformSchedule*>(ctx_.Windows[TformSchedule::kNumber]);
+    if (!board)
+        throw SqlError(QStringLiteral("Окно расписания закрыто."));
+    return *board;
+}
+
+QString TformSCHEDULESetSchedule::chosenParityCode() const {
+    return cbEveryWeek.chosen() ? strEveryWeekIDs.value(cbEveryWeek.index) : QString();
+}
+
+QString TformSCHEDULESetSchedule::chosenKafedraID() const {
+    return cbSubject.chosen() ? strKafedraIDs.value(cbSubject.index) : QString();
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+// ---------------------------------------------------------------------------
+
+void TformSCHEDULESetSchedule::FormCreate() {
+    TDM& dm = ctx_.DM;
+    dm.ADOQ_beg_nedeli.close();
+    dm.ADOQ_beg_nedeli.setSql(QStringLiteral("SELECT id_nedel_shedule, num_nedeli FROM nedeli_shedule ORDER BY num_nedeli"));
+    dm.ADOQ_beg_nedeli.open();
+    dm.ADOQ_end_nedeli.close();
+    dm.ADOQ_end_nedeli.setSql(
+        QStringLiteral("SELECT id_nedel_shedule, num_nedeli FROM nedeli_shedule ORDER BY num_nedeli DESC"));
+    dm.ADOQ_end_nedeli.open();
+    if (!dm.ADOQ_V_time.isOpen())
+        dm.ADOQ_V_time.open();
+}
+
+void TformSCHEDULESetSchedule::FormShow() {
+    TformSchedule& b = board();
+    PairN = b.focusedRow + 1;
+    WeekDay = b.focusedColumn;
+    cbWeekDay.index = WeekDay >= 1 && WeekDay <= 6 ? WeekDay - 1 : -1;
+    cbPairNumber.index = PairN >= 1 && PairN <= 6 ? PairN - 1 : -1;
+
+    ctx_.PickedEmployeeID = 0;
+    ctx_.PickedEmployeeName.clear();
+    ctx_.PickedEmployee2ID = 0;
+    ctx_.PickedEmployee2Name.clear();
+    ctx_.PickedAuditoryID = 0;
+    ctx_.PickedAuditoryName.clear();
+
+    LoadSubjects();
+    LoadStudyTypes();
+    FillEveryWeekList();
+
+    if (Tag == kAdd || Tag == kPaste) {
+        Caption = QStringLiteral("Добавление: Занятие");
+        setBoardGroupAsFirst();
+        if (Tag == kPaste)
+            FillFromCopiedLesson();
+        setWeeksFromBoardRow();
+    } else {
+        Caption = QStringLiteral("Редактирование: Занятие");
+        slotChoiceVisible = false;
+        setWeeksFromBoardRow();
+        const QVariant time = b.ADOQSchedule.value(QStringLiteral("id_time"));
+        if (!time.isNull())
+            DBLookupComboBox3.key = time.toInt();
+    }
+}
+
+void TformSCHEDULESetSchedule::setWeeksFromBoardRow() {
+    const QueryObject& row = board().ADOQSchedule;
+    auto keyOf = [](const LookupList& list, const QVariant& weekNumber) -> std::optional<int> {
+        if (weekNumber.isNull())
+            return std::nullopt;
+        for (int i = 0; i < list.source->recordCount(); ++i)
+            if (list.source->value(i, QStringLiteral("num_nedeli")).toInt() == weekNumber.toInt())
+                return list.source->value(i, QStringLiteral("id_nedel_shedule")).toInt();
+        return std::nullopt;
+    };
+    DBLookupComboBox1.key = keyOf(DBLookupComboBox1, row.value(QStringLiteral("beg_nedeli")));
+    DBLookupComboBox2.key = keyOf(DBLookupComboBox2, row.value(QStringLiteral("end_nedeli")));
+}
+
+void TformSCHEDULESetSchedule::LoadSubjects() {
+    cbSubject.clear();
+    strSubjectIDs.clear();
+    strSubjectShortNames.clear();
+    strKafedraIDs.clear();
+    strKafedraNames.clear();
+    LabelSubjectShortName.clear();
+    TformSchedule& b = board();
+    const QString group = b.groupId();
+    const int speciality = b.GetSpecialityID(group).toInt();
+    const int semester = b.GetSemestrN(group);
+    const QString columns = QStringLiteral(
+        "id_educ_sh, id_speciality, id_a_year, id_semester, id_kafedra, id_discipline, id_examination, ZUR_user, "
+        "kafedraName, discipline, examinationName, disciplineName, sort, SubjectShortName");
+    QueryObject& q = ctx_.DM.ADOQTemp;
+    q.close();
+    q.setSql(QStringLiteral("SELECT %1 FROM SCHStudyPlanList_a WHERE (id_a_year = ?) AND (id_speciality = ?) "
+                            "AND (id_semester = ?) UNION ALL SELECT %1 FROM SCHStudyPlanList_b WHERE (id_speciality = ?) "
+                            "UNION ALL SELECT %1 FROM V_SCHSchedule_discp_pasp ORDER BY sort, disciplineName")
+                 .arg(columns),
+             {b.academicYearId().toInt(), speciality, semester, speciality});
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        cbSubject.items << q.text(QStringLiteral("disciplineName"));
+        strSubjectIDs << q.text(QStringLiteral("id_discipline"));
+        strSubjectShortNames << q.text(QStringLiteral("SubjectShortName"));
+        strKafedraIDs << q.text(QStringLiteral("id_kafedra"));
+        strKafedraNames << q.text(QStringLiteral("kafedraName"));
+    }
+    q.close();
+}
+
+void TformSCHEDULESetSchedule::LoadStudyTypes() {
+    cbStudyType.clear();
+    strStudyTypeIDs.clear();
+    QueryObject& q = ctx_.DM.ADOQTemp;
+    q.close();
+    q.setSql(QStringLiteral("SELECT * FROM SCHStudyType ORDER BY ID"));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        cbStudyType.items << q.text(QStringLiteral("StudyTypeName_Full"));
+        strStudyTypeIDs << q.text(QStringLiteral("ID"));
+    }
+    q.close();
+}
+
+void TformSCHEDULESetSchedule::FillEveryWeekList() {
+    cbEveryWeek.clear();
+    strEveryWeekIDs.clear();
+    auto add = [&](const QString& text, const QString& code) {
+        cbEveryWeek.items << text;
+        strEveryWeekIDs << code;
+    };
+    TformSchedule& b = board();
+    if (Tag == kAdd || Tag == kPaste) {
+        switch (b.IsScheduleCellFull(WeekDay, PairN)) {
+        case codes::kCellEmpty:
+            add(QStringLiteral("каждая"), QStringLiteral("0"));
+            add(QStringLiteral("нечетная"), QStringLiteral("1"));
+            add(QStringLiteral("четная"), QStringLiteral("2"));
+            break;
+        case codes::kCellOdd:
+            add(QStringLiteral("четная"), QStringLiteral("2"));
+            break;
+        case codes::kCellEven:
+            add(QStringLiteral("нечетная"), QStringLiteral("1"));
+            break;
+        case codes::kCellEveryWeek:
+            add(QStringLiteral("каждая"), QStringLiteral("0"));
+            break;
+        default:
+            break;
+        }
+    } else {
+        if (b.LessonExists(WeekDay, PairN, codes::kOddWeeks))
+            add(QStringLiteral("нечетная"), QStringLiteral("1"));
+        if (b.LessonExists(WeekDay, PairN, codes::kEvenWeeks))
+            add(QStringLiteral("четная"), QStringLiteral("2"));
+        if (cbEveryWeek.items.isEmpty() && b.LessonExists(WeekDay, PairN, codes::kEveryWeek))
+            add(QStringLiteral("каждая"), QStringLiteral("0"));
+    }
+    if (!cbEveryWeek.items.isEmpty()) {
+        cbEveryWeek.index = 0;
+        cbEveryWeekClick();
+    }
+}
+
+void TformSCHEDULESetSchedule::cbEveryWeekClick() {
+    if (Tag == kEdit) {
+        FillSubGroupList();
+        return;
+    }
+    cbSubGroup.clear();
+    cbSubGroup.items << codes::subGroupText(codes::kWholeGroup);
+    for (int s = 1; s <= 9; ++s)
+        cbSubGroup.items << QString::number(s);
+    cbSubGroup.index = 0;
+}
+
+void TformSCHEDULESetSchedule::FillSubGroupList() {
+    cbSubGroup.clear();
+    strScheduleIDs.clear();
+    if (!cbEveryWeek.chosen())
+        return;
+    TformSchedule& b = board();
+    QueryObject& q = ctx_.DM.ADOQTemp;
+    q.close();
+    q.setSql(QStringLiteral("SELECT ID, SubGroup FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
+                            "AND WeekDayID = ? AND PairNumber = ? AND EveryWeek = ? AND GroupID = ? ORDER BY SubGroup"),
+             {b.academicYearId().toInt(), b.IsSemestrAutumn, WeekDay, PairN, chosenParityCode().toInt(), b.groupId().toInt()});
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        const QString id = q.text(QStringLiteral("ID"));
+        strScheduleIDs << id;
+        if (b.ADOQSchedule.locate(QStringLiteral("ID"), id))
+            setWeeksFromBoardRow();
+        cbSubGroup.items << codes::subGroupText(q.integer(QStringLiteral("SubGroup")));
+    }
+    q.close();
+    if (!cbSubGroup.items.isEmpty()) {
+        cbSubGroup.index = 0;
+        cbSubGroupClick();
+    }
+}
+
+void TformSCHEDULESetSchedule::chooseSubject(const QString& subjectId) {
+    const int at = int(strSubjectIDs.indexOf(subjectId));
+    if (at < 0)
+        return;
+    cbSubject.index = at;
+    LabelSubjectShortName = strSubjectShortNames.value(at);
+    Label5 = strKafedraNames.value(at);
+}
+
+void TformSCHEDULESetSchedule::chooseStudyType(const QString& studyTypeId) {
+    const int at = int(strStudyTypeIDs.indexOf(studyTypeId));
+    if (at >= 0)
+        cbStudyType.index = at;
+}
+
+// Teachers, auditory, subject and kind of lesson from a lesson row.
+void TformSCHEDULESetSchedule::loadLessonFields(const QueryObject& row, bool editMode) {
+    ctx_.PickedEmployeeID = row.integer(QStringLiteral("EmployeeID"));
+    ctx_.PickedEmployeeName = row.text(QStringLiteral("FullFIO"));
+    EditEmployeeFIO = ctx_.PickedEmployeeName;
+    if (editMode) {
+        const QVariant date = row.value(QStringLiteral("Date"));
+        cxDateEdit1 = date.isNull() ? QDate() : QDateTime::fromString(date.toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
+                                                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                    .date();
+        if (!date.isNull() && !cxDateEdit1.isValid())
+            cxDateEdit1 = date.toDate();
+    }
+    ctx_.PickedEmployee2ID = row.integer(QStringLiteral("EmployeeID2"));
+    ctx_.PickedEmployee2Name = row.text(QStringLiteral("FIO2"));
+    Edit2 = ctx_.PickedEmployee2Name;
+    const int auditory = row.integer(QStringLiteral("AuditoryID"));
+    if (auditory != 0) {
+        ctx_.PickedAuditoryID = auditory;
+        ctx_.PickedAuditoryName = row.text(QStringLiteral("AuditoryName"));
+        EditAuditoryName = ctx_.PickedAuditoryName;
+    } else if (editMode) {
+        ctx_.PickedAuditoryID = 0;
+        ctx_.PickedAuditoryName.clear();
+        EditAuditoryName.clear();
+    }
+    chooseSubject(row.text(QStringLiteral("SubjectID")));
+    chooseStudyType(row.text(QStringLiteral("StudyTypeID")));
+}
+
+void TformSCHEDULESetSchedule::cbSubGroupClick() {
+    if (Tag != kEdit || !cbEveryWeek.chosen() || !cbSubGroup.chosen())
+        return;
+    QueryObject& q = ctx_.DM.ADOQTemp;
+    q.close();
+    q.setSql(QStringLiteral("SELECT * FROM SCHScheduleList WHERE ID = ?"), {strScheduleIDs.value(cbSubGroup.index).toInt()});
+    q.open();
+    if (!q.isEmpty())
+        loadLessonFields(q, true);
+    q.close();
+    FillJointGroups();
+    ShowAuditoryType();
+}
+
+void TformSCHEDULESetSchedule::FillFromCopiedLesson() {
+    TformSchedule& b = board();
+    QueryObject& q = ctx_.DM.ADOQTemp;
+    q.close();
+    q.setSql(QStringLiteral("SELECT * FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND WeekDayID = ? "
+                            "AND PairNumber = ? AND EveryWeek = ? AND GroupID = ? ORDER BY SubGroup"),
+             {b.academicYearId().toInt(), b.IsSemestrAutumn, b.CopyWeekDay, b.CopyPairNumber, b.CopyEveryWeek,
+              b.groupId().toInt()});
+    q.open();
+    if (q.isEmpty()) {
+        q.close();
+        return;
+    }
+    const int parityAt = int(strEveryWeekIDs.indexOf(QString::number(b.CopyEveryWeek)));
+    if (parityAt >= 0)
+        cbEveryWeek.index = parityAt;
+    const int subGroup = q.integer(QStringLiteral("SubGroup"));
+    if (subGroup >= 0 && subGroup <= 4 && subGroup < cbSubGroup.items.size())
+        cbSubGroup.index = subGroup;
+    const int lessonId = q.integer(QStringLiteral("ID"));
+    loadLessonFields(q, false);
+    q.close();
+    lbJointGroups.clear();
+    strJointGroupIDs.clear();
+    replaceJointGroups(QStringLiteral("SELECT COALESCE(g.id_group, 0) AS id_group, COALESCE(g.p20, '') AS p20 "
+                                      "FROM SCHScheduleGroups sg LEFT OUTER JOIN SCHGroupList g ON g.id_group = sg.GroupID "
+                                      "WHERE sg.ScheduleID = ? ORDER BY p20"),
+                       {lessonId});
+}
+
+void TformSCHEDULESetSchedule::ShowAuditoryType() {
+    if (ctx_.PickedAuditoryID == 0) {
+        LabelAuditoryType = QStringLiteral("Тип: ");
+        return;
+    }
+    QueryObject& q = ctx_.DM.ADOQTemp;
+    q.close();
+    q.setSql(QStringLiteral("SELECT COALESCE(a.note, '') AS note FROM Auditoriums a WHERE a.id_auditorium = ?"),
+             {ctx_.PickedAuditoryID});
+    q.open();
+    if (!q.isEmpty())
+        LabelAuditoryType = QStringLiteral("Тип: ") + q.text(QStringLiteral("note"));
+    q.close();
+}
+
+void TformSCHEDULESetSchedule::cbWeekDayClick() {
+    WeekDay = cbWeekDay.index + 1;
+    FillEveryWeekList();
+}
+
+void TformSCHEDULESetSchedule::cbPairNumberClick() {
+    PairN = cbPairNumber.index + 1;
+    FillEveryWeekList();
+}
+
+void TformSCHEDULESetSchedule::cbSubjectClick() {
+    if (!cbSubject.chosen())
+        return;
+    LabelSubjectShortName = strSubjectShortNames.value(cbSubject.index);
+    Label5 = strKafedraNames.value(cbSubject.index);
+}
+
+bool TformSCHEDULESetSchedule::showPicker(const QString& formName) {
+    std::unique_ptr<ModalDialog> picker = createDialog(formName, ctx_);
+    if (!picker) {
+        ctx_.ShowInfoMessage(QStringLiteral("Это окно пока недоступно."));
+        return false;
+    }
+    return ctx_.ui.showModal(*picker) == mrOk;
+}
+
+void TformSCHEDULESetSchedule::cmdSelectEmployeeClick() {
+    if (!DBLookupComboBox1.chosen() && !DBLookupComboBox2.chosen()) {
+        ctx_.ui.notice(QStringLiteral("Выберите продолжительность недели!!!"), kNotice);
+        DBLookupComboBox1.key = 1;
+        DBLookupComboBox2.key = 16;
+    }
+    if (!cbSubject.chosen()) {
+        ctx_.ui.notice(kChooseSubject, kNotice);
+        return;
+    }
+    if (showPicker(QStringLiteral("TformSelectEmployee"))) {
+        // The picker sets the first or the second teacher; both boxes show what is set now.
+        EditEmployeeFIO = ctx_.PickedEmployeeName;
+        Edit2 = ctx_.PickedEmployee2Name;
+    }
+}
+
+void TformSCHEDULESetSchedule::cxButton2Click() {
+    if (!cbSubject.chosen()) {
+        ctx_.ui.notice(kChooseSubject, kNotice);
+        return;
+    }
+    if (showPicker(QStringLiteral("TformSelectEmployee"))) {
+        Edit2 = ctx_.PickedEmployee2Name;
+        EditEmployeeFIO = ctx_.PickedEmployeeName;
+    }
+}
+
+void TformSCHEDULESetSchedule::cmdClearEmployeeClick() {
+    ctx_.PickedEmployeeID = 0;
+    ctx_.PickedEmployeeName.clear();
+    EditEmployeeFIO.clear();
+}
+
+void TformSCHEDULESetSchedule::cxButton3Click() {
+    ctx_.PickedEmployee2ID = 0;
+    ctx_.PickedEmployee2Name.clear();
+    Edit2.clear();
+}
+
+void TformSCHEDULESetSchedule::cmdSelectAuditoryClick() {
+    if (showPicker(QStringLiteral("TformSelectAuditory"))) {
+        EditAuditoryName = ctx_.PickedAuditoryName;
+        ShowAuditoryType();
+    }
+}
+
+void TformSCHEDULESetSchedule::cmdClearAuditoryClick() {
+    ctx_.PickedAuditoryID = 0;
+    ctx_.PickedAuditoryName.clear();
+    EditAuditoryName.clear();
+    LabelAuditoryType = QStringLiteral("Тип: ");
+}
+
+void TformSCHEDULESetSchedule::RzBitBtn1Click() { showPicker(QStringLiteral("TForm5")); }
+
+// ---------------------------------------------------------------------------
+// Stream groups
+// ---------------------------------------------------------------------------
+
+void TformSCHEDULESetSchedule::setBoardGroupAsFirst() {
+    lbJointGroups = {board().groupName()};
+    strJointGroupIDs = {board().groupId()};
+    lbJointGroupsIndex = 0;
+}
+
+void TformSCHEDULESetSchedule::replaceJointGroups(const QString& sql, const QVariantList& values) {
+    QueryObject& q = ctx_.DM.ADOQTemp;
+    q.close();
+    q.setSql(sql, values);
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        strJointGroupIDs << q.text(QStringLiteral("id_group"));
+        lbJointGroups << q.text(QStringLiteral("p20"));
+    }
+    q.close();
+    if (!lbJointGroups.isEmpty())
+        lbJointGroupsIndex = 0;
+}
+
+void TformSCHEDULESetSchedule::FillJointGroups() {
+    lbJointGroups.clear();
+    strJointGroupIDs.clear();
+    lbJointGroupsIndex = -1;
+    if (!cbSubGroup.chosen())
+        return;
+    setBoardGroupAsFirst();
+    replaceJointGroups(QStringLiteral("SELECT COALESCE(g.id_group, 0) AS id_group, COALESCE(g.p20, '') AS p20 "
+                                      "FROM SCHScheduleGroups sg LEFT OUTER JOIN SCHGroupList g ON g.id_group = sg.GroupID "
+                                      "WHERE sg.ScheduleID = ? AND g.id_group <> ? ORDER BY p20"),
+                       {strScheduleIDs.value(cbSubGroup.index).toInt(), board().groupId().toInt()});
+}
+
+void TformSCHEDULESetSchedule::cmdSelectGroupsClick() {
+    if (lbJointGroups.size() >= kMaxJointGroups) {
+        ctx_.ShowInfoMessage(QStringLiteral("Количество поточных групп не должно быть больше 30!"));
+        return;
+    }
+    ctx_.GroupPickerFacultyID = board().facultyId();
+    TformSelectGroup picker(ctx_);
+    picker.valAcadYearID = board().academicYearId();
+    if (ctx_.ui.showModal(picker) != mrOk)
+        return;
+    strJointGroupIDs << ctx_.PickedGroupID;
+    lbJointGroups << ctx_.PickedGroupName;
+}
+
+void TformSCHEDULESetSchedule::cmdDeleteGroupsClick() {
+    if (lbJointGroups.isEmpty() || lbJointGroupsIndex < 0 || lbJointGroupsIndex >= lbJointGroups.size())
+        return;
+    if (lbJointGroupsIndex == 0) {
+        ctx_.ShowInfoMessage(QStringLiteral("Нельзя удалить первую в списке группу!"));
+        return;
+    }
+    if (!ctx_.ui.confirmYesNo(QStringLiteral("Удалить выделенную группу из списка?")))
+        return;
+    lbJointGroups.removeAt(lbJointGroupsIndex);
+    strJointGroupIDs.removeAt(lbJointGroupsIndex);
+    lbJointGroupsIndex = 0;
+}
+
+bool TformSCHEDULESetSchedule::HasDuplicateGroups() const {
+    for (int i = 0; i < strJointGroupIDs.size(); ++i)
+        for (int j = i + 1; j < strJointGroupIDs.size(); ++j)
+            if (strJointGroupIDs.at(i) == strJointGroupIDs.at(j))
+                return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+// ---------------------------------------------------------------------------
+
+LessonData TformSCHEDULESetSchedule::lessonData(int parity, int subGroup) const {
+    const TformSchedule& b = board();
+    LessonData l;
+    l.slot = {b.academicYearId().toLongLong(), b.IsSemestrAutumn, WeekDay, PairN};
+    l.subGroup = subGroup;
+    l.parity = parity;
+    l.studyType = strStudyTypeIDs.value(cbStudyType.index).toInt();
+    l.subject = strSubjectIDs.value(cbSubject.index).toInt();
+    l.kafedra = strKafedraIDs.value(cbSubject.index).toInt();
+    l.teacher = ctx_.PickedEmployeeID;
+    l.teacher2 = ctx_.PickedEmployee2ID;
+    l.auditory = ctx_.PickedAuditoryID;
+    if (DBLookupComboBox1.chosen())
+        l.begWeekKey = *DBLookupComboBox1.key;
+    if (DBLookupComboBox2.chosen())
+        l.endWeekKey = *DBLookupComboBox2.key;
+    if (DBLookupComboBox3.chosen())
+        l.timeKey = *DBLookupComboBox3.key;
+    l.date = cxDateEdit1;
+    l.user = ctx_.CurrentUserId;
+    for (const QString& g : strJointGroupIDs)
+        l.groups << g.toLongLong();
+    return l;
+}
+
+QString TformSCHEDULESetSchedule::disciplineInAuditory() {
+    const TformSchedule& b = board();
+    QueryObject& q = ctx_.DM.ADOQ_Error;
+    q.close();
+    q.setSql(QStringLiteral("SELECT discipline AS \"Дисциплина\" FROM V_SCHShedule_Error_aud WHERE (AcadYearID = ?) "
+                            "AND (IsSemestrAutumn = ?) AND (WeekDayID = ?) AND (PairNumber = ?) AND (AuditoryID = ?)"),
+             {b.academicYearId().toInt(), b.IsSemestrAutumn, WeekDay, PairN, ctx_.PickedAuditoryID});
+    q.open();
+    return q.isEmpty() ? QString() : q.text(QStringLiteral("Дисциплина"));
+}
+
+// M9 in add and paste modes, M10 in edit mode; true when the clerk wants the lesson anyway.
+bool TformSCHEDULESetSchedule::confirmObjects(const QString& name, bool addMode) {
+    const QString head = QStringLiteral("Объект \"") + name + QStringLiteral("\" в указанный день и пару занят! ");
+    if (addMode) {
+        const QString discipline = disciplineInAuditory();
+        return ctx_.ui.confirmOkCancel(head + QStringLiteral("\r \r ") + discipline + QStringLiteral(" \r \r  ") +
+                                       QStringLiteral("Вы все равно хотите добавить??? "));
+    }
+    return ctx_.ui.confirmOkCancel(head + QStringLiteral("\r Вы все равно хотите добавить??? "));
+}
+
+void TformSCHEDULESetSchedule::cmdOKClick() {
+    if (!cbEveryWeek.chosen()) {
+        ctx_.ShowInfoMessage(QStringLiteral("Значение поля не введено - Неделя."));
+        return;
+    }
+    if (!cbSubGroup.chosen()) {
+        ctx_.ShowInfoMessage(QStringLiteral("Значение поля не введено - Подгруппа."));
+        return;
+    }
+    if (lbJointGroups.isEmpty()) {
+        ctx_.ShowInfoMessage(QStringLiteral("Значение поля не введено - Группа."));
+        return;
+    }
+    if (!cbStudyType.chosen()) {
+        ctx_.ShowInfoMessage(QStringLiteral("Значение поля не введено - Вид занятий."));
+        return;
+    }
+    if (!cbSubject.chosen()) {
+        ctx_.ShowInfoMessage(QStringLiteral("Значение поля не введено - Дисциплина."));
+        return;
+    }
+    if (HasDuplicateGroups()) {
+        ctx_.ShowInfoMessage(
+            QStringLiteral("В списке поточных групп существуют повторяющиеся группы. Пожалуйста, удалите их."));
+        return;
+    }
+    SaveLesson(chosenParityCode().toInt());
+}
+
+namespace {
+
+conflicts::When whenOf(const LessonData& l, int excludeId) {
+    conflicts::When w;
+    w.parity = l.parity;
+    if (l.begWeekKey)
+        w.begKey = *l.begWeekKey;
+    if (l.endWeekKey)
+        w.endKey = *l.endWeekKey;
+    w.excludeId = excludeId;
+    return w;
+}
+
+QVariant weekKey(const std::optional<int>& key) { return key ? QVariant(*key) : QVariant(QMetaType(QMetaType::Int)); }
+
+}  // namespace
+
+void TformSCHEDULESetSchedule::SaveLesson(int parity) {
+    TformSchedule& b = board();
+    const bool addMode = Tag == kAdd || Tag == kPaste;
+    // E1, E2: in edit mode the group checks are made for subgroups 1 to 3 only, for the chosen lesson.
+    const QString subText = cbSubGroup.text();
+    const int checkSubGroup = addMode ? cbSubGroup.index
+                              : (subText == QLatin1String("1") || subText == QLatin1String("2") ||
+                                 subText == QLatin1String("3"))
+                                  ? subText.toInt()
+                                  : 0;
+    const int lessonId = addMode ? 0 : strScheduleIDs.value(cbSubGroup.index).toInt();
+    const LessonData l = lessonData(parity, checkSubGroup);
+    LessonWriter writer(ctx_.DM);
+    QString groupNames;
+    for (const QString& n : lbJointGroups)
+        groupNames += n + QStringLiteral("\r\n");
+    auto groupBusy = [&](int index) {
+        ctx_.ShowInfoMessage(QStringLiteral("Группа ") + lbJointGroups.value(index) +
+                             QStringLiteral(" в указанный день и пару занята!"));
+    };
+    auto groupOff = [&] {
+        ctx_.ShowInfoMessage(QStringLiteral("Выбранный день недели и пара указаны для группы ") + groupNames +
+                             QStringLiteral(" как неучебный!!"));
+    };
+    auto objectOff = [&](const QString& name) {
+        ctx_.ShowInfoMessage(QStringLiteral("Выбранный день недели и пара указаны для объекта \"") + name +
+                             QStringLiteral("\" как нерабочий!!"));
+    };
+
+    // A1: the cell must take the lesson.
+    if (addMode && !b.AllowLessonArrange(WeekDay, PairN, parity, l.subGroup, l.begWeekKey, l.endWeekKey)) {
+        ctx_.ShowInfoMessage(QStringLiteral("Не удается установить на текущий день недели и текущую пару выбранное "
+                                            "занятие, т.к. выбранная ячейка в расписании уже занята!"));
+        return;
+    }
+    // A2, E3: no stream group may be busy; the first busy one in list order is named.
+    const int busy = writer.firstBusyGroup(whenOf(l, lessonId), l.slot, l.groups, checkSubGroup);
+    if (busy >= 0) {
+        groupBusy(busy);
+        return;
+    }
+    // A3, E4: a busy teacher or auditory may be accepted by the clerk.
+    ProcParams p{{QStringLiteral("AcadYearID"), b.academicYearId().toInt()},
+                 {QStringLiteral("IsStudySessionWinter"), b.IsSemestrAutumn},
+                 {QStringLiteral("WeekDay"), WeekDay},
+                 {QStringLiteral("PairNumber"), PairN},
+                 {QStringLiteral("EmployeeID"), QString::number(l.teacher)},
+                 {QStringLiteral("AuditoryID"), QString::number(l.auditory)},
+                 {QStringLiteral("GroupID"), QString()},
+                 {QStringLiteral("SubGroup"), 0},
+                 {QStringLiteral("EveryWeek"), parity},
+                 {QStringLiteral("beg_nedeli"), weekKey(l.begWeekKey)},
+                 {QStringLiteral("end_nedeli"), weekKey(l.endWeekKey)}};
+    if (!addMode)
+        p.insert(QStringLiteral("ScheduleID"), lessonId);
+    QString confirmed = ctx_.DM
+                            .callProcedure(addMode ? QStringLiteral("SCHObjectsEngaged")
+                                                   : QStringLiteral("SCHObjectsEngagedInEditMode"),
+                                           p)
+                            .output(QStringLiteral("ResErrMSG"))
+                            .toString();
+    if (!confirmed.isEmpty() && !confirmObjects(confirmed, addMode))
+        return;
+    // A4, A5 (E5, E6): non-working slots of the groups, the teacher and the auditory.
+    if (writer.anyGroupNotWorking(l.slot, l.groups)) {
+        groupOff();
+        return;
+    }
+    const QString off = ctx_.DM
+                            .callProcedure(QStringLiteral("SCHAllowObjectsArrangeThisTime"),
+                                           {{QStringLiteral("AcadYearID"), b.academicYearId().toInt()},
+                                            {QStringLiteral("IsStudySessionWinter"), b.IsSemestrAutumn},
+                                            {QStringLiteral("WeekDay"), WeekDay},
+                                            {QStringLiteral("PairNumber"), PairN},
+                                            {QStringLiteral("EmployeeID"), QString::number(l.teacher)},
+                                            {QStringLiteral("AuditoryID"), QString::number(l.auditory)},
+                                            {QStringLiteral("GroupID"), QString()}})
+                            .output(QStringLiteral("ResErrMSG"))
+                            .toString();
+    if (!off.isEmpty()) {
+        objectOff(off);
+        return;
+    }
+    // A6 to A8, E7 to E10: the write, with the checks repeated under the slot's lock. A clash that
+    // appeared since the clerk's answer is asked about again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        WriteOutcome outcome;
+        try {
+            outcome = addMode ? writer.insert(l, confirmed) : writer.update(lessonId, l, checkSubGroup, confirmed);
+        } catch (const SqlError& e) {
+            ctx_.ShowErrorMessage(QStringLiteral("Ошибка при попытке записи данных:\r\n<<") + e.message() +
+                                  QStringLiteral(">>"));
+            return;
+        }
+        switch (outcome.kind) {
+        case WriteOutcome::Saved:
+            closeWith(mrOk);
+            return;
+        case WriteOutcome::GroupBusy:
+            groupBusy(outcome.groupIndex);
+            return;
+        case WriteOutcome::GroupNotWorking:
+            groupOff();
+            return;
+        case WriteOutcome::ObjectNotWorking:
+            objectOff(outcome.name);
+            return;
+        case WriteOutcome::ObjectsBusy:
+            if (!confirmObjects(outcome.name, addMode))
+                return;
+            confirmed = outcome.name;
+            break;
+        }
+    }
+}
+
+}  // namespace tt

@@ -1,0 +1,121 @@
+#pragma once
+// The lesson editor: adds a lesson to the focused cell of the board (add), adds one prefilled
+// from the copied lesson (paste), or changes one of the cell's lessons (edit), with every check
+// before it writes.
+
+#include "board/frmSchedule.h"
+#include "shell/LookupList.h"
+#include "shell/UserInteraction.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace tt {
+
+class AppContext;
+struct LessonData;
+
+class TformSCHEDULESetSchedule : public ModalDialog {
+public:
+    static constexpr int kEdit = 0;
+    static constexpr int kAdd = 1;
+    static constexpr int kPaste = 2;
+    static constexpr int kMaxJointGroups = 30;
+
+    explicit TformSCHEDULESetSchedule(AppContext& ctx);
+    QString formName() const override { return QStringLiteral("TformSCHEDULESetSchedule"); }
+
+    QString Caption;
+    int WeekDay = 0;
+    int PairN = 0;
+
+    // Day and pair of a new lesson (hidden in edit mode).
+    Choice cbWeekDay;
+    Choice cbPairNumber;
+    bool slotChoiceVisible = true;
+
+    Choice cbEveryWeek;
+    QStringList strEveryWeekIDs;
+    Choice cbSubGroup;
+    QStringList strScheduleIDs;  // edit mode: the lesson of each subgroup row
+    Choice cbSubject;
+    QStringList strSubjectIDs;
+    QStringList strSubjectShortNames;
+    QStringList strKafedraIDs;
+    QStringList strKafedraNames;
+    Choice cbStudyType;
+    QStringList strStudyTypeIDs;
+
+    // Stream groups: names, their ids, the selected row.
+    QStringList lbJointGroups;
+    QStringList strJointGroupIDs;
+    int lbJointGroupsIndex = -1;
+
+    // First and last teaching week and the time slot (keys; unset when none is chosen), the date.
+    LookupList DBLookupComboBox1;
+    LookupList DBLookupComboBox2;
+    LookupList DBLookupComboBox3;
+    QDate cxDateEdit1;
+
+    QString LabelSubjectShortName;
+    QString Label5;  // department of the subject
+    QString LabelAuditoryType = QStringLiteral("Тип: ");
+    QString EditEmployeeFIO;
+    QString Edit2;  // second teacher
+    QString EditAuditoryName;
+
+    void FormCreate();
+    void FormShow();
+    void LoadSubjects();
+    void LoadStudyTypes();
+    void FillEveryWeekList();
+    void cbEveryWeekClick();
+    void FillSubGroupList();
+    void cbSubGroupClick();
+    void FillFromCopiedLesson();
+    void ShowAuditoryType();
+    void cbWeekDayClick();
+    void cbPairNumberClick();
+    void cbSubjectClick();
+    void cmdSelectEmployeeClick();
+    void cxButton2Click();
+    void cmdClearEmployeeClick();
+    void cxButton3Click();
+    void cmdSelectAuditoryClick();
+    void cmdClearAuditoryClick();
+    void RzBitBtn1Click();
+
+    // Stream groups.
+    void FillJointGroups();
+    void cmdSelectGroupsClick();
+    void cmdDeleteGroupsClick();
+    bool HasDuplicateGroups() const;
+
+    void cmdOKClick();
+    void cmdCancelClick() { closeWith(mrCancel); }
+
+    // What the pickers read of the open editor.
+    QString chosenParityCode() const;
+    QString chosenKafedraID() const;
+
+    TformSchedule& board() const;
+
+private:
+    void setWeeksFromBoardRow();
+    void loadLessonFields(const QueryObject& row, bool editMode);
+    void chooseSubject(const QString& subjectId);
+    void chooseStudyType(const QString& studyTypeId);
+    void setBoardGroupAsFirst();
+    void replaceJointGroups(const QString& sql, const QVariantList& values);
+    bool showPicker(const QString& formName);
+    // Save paths.
+    void SaveLesson(int parity);
+    LessonData lessonData(int parity, int subGroup) const;
+    bool confirmObjects(const QString& name, bool addMode);
+    QString disciplineInAuditory();
+
+    AppContext& ctx_;
+};
+
+}  // namespace tt
