@@ -3,6 +3,8 @@
 #include "lesson/frmSCHEDULEChangeAuditory.h"
 #include "lesson/frmSCHEDULEDeleteSchedule.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
+#include "pickers/frmSelectAuditory.h"
+#include "pickers/frmSelectEmployee.h"
 #include "pickers/frmSelectGroup.h"
 #include "views/frmSCHEDULECheckAuditoryEngagement.h"
 
@@ -20,6 +22,9 @@ std::unique_ptr<ModalDialog> createDialog(const QString& formName, AppContext& c
         {QStringLiteral("TformSCHEDULEChangeAuditory"),
          [](AppContext& c) { return std::make_unique<TformSCHEDULEChangeAuditory>(c); }},
         {QStringLiteral("TformSelectGroup"), [](AppContext& c) { return std::make_unique<TformSelectGroup>(c); }},
+        {QStringLiteral("TformSelectAuditory"), [](AppContext& c) { return std::make_unique<TformSelectAuditory>(c); }},
+        {QStringLiteral("TformSelectEmployee"), [](AppContext& c) { return std::make_unique<TformSelectEmployee>(c); }},
+        {QStringLiteral("TformFindEmployee"), [](AppContext& c) { return std::make_unique<TformFindEmployee>(c); }},
         {QStringLiteral("TformSCHEDULECheckAuditoryEngagement"),
          [](AppContext& c) { return std::make_unique<TformSCHEDULECheckAuditoryEngagement>(c); }},
     };

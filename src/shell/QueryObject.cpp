@@ -30,6 +30,14 @@ void QueryObject::open() {
     rebuildVisible();
 }
 
+void QueryObject::openWith(const QStringList& columns, const QList<Row>& rows) {
+    close();
+    columns_ = columns;
+    rows_ = rows;
+    open_ = true;
+    rebuildVisible();
+}
+
 void QueryObject::close() {
     open_ = false;
     columns_.clear();

@@ -31,6 +31,8 @@ public:
     void open();
     void close();
     bool isOpen() const { return open_; }
+    // Opens with rows that came from elsewhere (a server procedure's result).
+    void openWith(const QStringList& columns, const QList<Row>& rows);
 
     // Rows that pass the filter (all rows when filtering is off).
     int recordCount() const;

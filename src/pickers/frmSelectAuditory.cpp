@@ -1,0 +1,97 @@
+#include "frmSelectAuditory.h"
+
+#include "PickerContext.h"
+#include "lesson/frmSCHEDULESetSchedule.h"
+#include "shell/DataMod.h"
+#include "shell/UnitCommon.h"
+
+namespace tt {
+
+TformSelectAuditory::TformSelectAuditory(AppContext& ctx)
+    : ADOQAuditoryList(ctx.DM, QStringLiteral("ADOQAuditoryList")), ctx_(ctx) {}
+
+void TformSelectAuditory::FormShow() {
+    freeModeAvailable = openLessonEditor(ctx_) != nullptr && openBoard(ctx_) != nullptr;
+    LoadBuildings();
+    if (freeModeAvailable) {
+        cxRadioButton1 = false;
+        cxRadioButton2 = true;
+        cxRadioButton2Click();
+    } else {
+        cxRadioButton1 = true;
+        cxRadioButton2 = false;
+        cxRadioButton1Click();
+    }
+}
+
+void TformSelectAuditory::LoadBuildings() {
+    cbBuilding.clear();
+    strBuildingIDs.clear();
+    QueryObject& q = ctx_.DM.ADOQTemp;
+    q.close();
+    q.setSql(QStringLiteral("SELECT id_korpus, name_korpus FROM korpus ORDER BY name_korpus"));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        cbBuilding.items << q.text(QStringLiteral("name_korpus"));
+        strBuildingIDs << q.text(QStringLiteral("id_korpus"));
+    }
+    q.close();
+    if (!cbBuilding.items.isEmpty()) {
+        cbBuilding.index = 0;
+        cbBuildingClick();
+    }
+}
+
+void TformSelectAuditory::cbBuildingClick() {
+    if (!cbBuilding.chosen()) {
+        ctx_.ShowInfoMessage(QStringLiteral("Значение поля не введено - Корпус."));
+        return;
+    }
+    if (cxRadioButton2)
+        cxRadioButton2Click();
+    else
+        cxRadioButton1Click();
+}
+
+void TformSelectAuditory::cxRadioButton1Click() {
+    ADOQAuditoryList.close();
+    if (!cbBuilding.chosen())
+        return;
+    ADOQAuditoryList.setSql(QStringLiteral("SELECT id_auditorium, id_korpus, number, COALESCE(note, '') AS note "
+                                           "FROM Auditoriums WHERE id_korpus = ? ORDER BY number"),
+                            {buildingId().toInt()});
+    ADOQAuditoryList.open();
+}
+
+void TformSelectAuditory::cxRadioButton2Click() {
+    ADOQAuditoryList.close();
+    const TformSCHEDULESetSchedule* editor = openLessonEditor(ctx_);
+    const TformSchedule* board = openBoard(ctx_);
+    if (!cbBuilding.chosen() || !editor || !board)
+        return;
+    ProcParams p{{QStringLiteral("AcadYearID"), board->academicYearId()},
+                 {QStringLiteral("IsSemestrAutumn"), board->IsSemestrAutumn},
+                 {QStringLiteral("WeekDayID"), editor->WeekDay},
+                 {QStringLiteral("PairNumber"), editor->PairN},
+                 {QStringLiteral("id_korpus"), buildingId()},
+                 {QStringLiteral("everyWeek"), editor->chosenParityCode()}};
+    // The lesson's own teaching weeks, so that the list agrees with the check at saving.
+    if (editor->DBLookupComboBox1.chosen())
+        p.insert(QStringLiteral("beg_nedeli"), *editor->DBLookupComboBox1.key);
+    if (editor->DBLookupComboBox2.chosen())
+        p.insert(QStringLiteral("end_nedeli"), *editor->DBLookupComboBox2.key);
+    const ProcResult r = ctx_.DM.callProcedure(QStringLiteral("USP_SvobodnyeAuditorii"), p);
+    ADOQAuditoryList.openWith(r.columns, r.rows);
+}
+
+void TformSelectAuditory::cmdSelectClick() {
+    if (!ADOQAuditoryList.isOpen() || ADOQAuditoryList.isEmpty() || ADOQAuditoryList.eof()) {
+        ctx_.ShowErrorMessage(QStringLiteral("Ошибка! Выберите аудиторию."));
+        return;
+    }
+    ctx_.PickedAuditoryID = ADOQAuditoryList.integer(QStringLiteral("id_auditorium"));
+    ctx_.PickedAuditoryName = ADOQAuditoryList.text(QStringLiteral("number"));
+    closeWith(mrOk);
+}
+
+}  // namespace tt
