@@ -255,12 +255,11 @@ void LoginDialog::paintEvent(QPaintEvent* event) {
     QPainterPath sheetPath;
     sheetPath.addRoundedRect(sheet, 6, 6);
     p.fillPath(sheetPath, Qt::white);
-    p.setPen(QPen(sheetBlue, 1.5));
-    p.drawPath(sheetPath);
     QPainterPath header;
     header.addRoundedRect(QRectF(sheet.left(), sheet.top(), sheet.width(), 16), 6, 6);
     header.addRect(QRectF(sheet.left(), sheet.top() + 8, sheet.width(), 8));
     p.fillPath(header.simplified(), sheetBlue);
+    p.strokePath(sheetPath, QPen(sheetBlue, 1.5));
     p.setPen(QPen(QColor(60, 72, 92), 2.5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(sheet.left() + 18, sheet.top() - 5), QPointF(sheet.left() + 18, sheet.top() + 6));
     p.drawLine(QPointF(sheet.right() - 18, sheet.top() - 5), QPointF(sheet.right() - 18, sheet.top() + 6));

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,9 @@ class DemoFolder {
 public:
     explicit DemoFolder(bool mustChange) {
         const QString data = dir_.filePath(QStringLiteral("Data"));
+        // The version line shows the executable's date.
+        QFile executable(programPath());
+        EXPECT_TRUE(executable.open(QIODevice::WriteOnly));
         ok_ = admin::run({QStringLiteral("setup-demo"), QStringLiteral("--data-dir"), data}) == 0;
         if (!ok_)
             return;
