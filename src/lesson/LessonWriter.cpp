@@ -158,7 +158,7 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
     const int end = l.endWeekKey.value_or(16);
     int id = lessonId;
     if (lessonId == 0) {
-        QSqlQuery q = dm_.run(
+        QSqlQuery& q = dm_.run(
             QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, SubGroup, EveryWeek, "
                            "StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, AuditoryID, beg_nedeli, end_nedeli, "
                            "ZUR_user, id_time, Sh_Date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
@@ -169,7 +169,7 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
         id = q.value(0).toInt();
         q.finish();
     } else {
-        QSqlQuery q = dm_.run(
+        QSqlQuery& q = dm_.run(
             QStringLiteral("UPDATE SCHSchedule SET StudyTypeID = ?, SubjectID = ?, EmployeeID = ?, EmployeeID2 = ?, "
                            "KafedraID = ?, beg_nedeli = ?, end_nedeli = ?, AuditoryID = ?, id_time = ?, Sh_Date = ? "
                            "WHERE ID = ?"),
@@ -203,7 +203,7 @@ bool LessonWriter::auditoryTaken(const conflicts::Slot& slot, int parity, int au
         sql += QStringLiteral(" AND EveryWeek IN (0, ?)");
         values << parity;
     }
-    QSqlQuery q = dm_.run(sql, values);
+    QSqlQuery& q = dm_.run(sql, values);
     const bool taken = q.next() && q.value(0).toInt() > 0;
     q.finish();
     return taken;
@@ -215,7 +215,7 @@ bool LessonWriter::changeAuditory(int lessonId, const conflicts::Slot& slot, int
     lockSlot(slot);
     if (auditory != 0 && auditoryTaken(slot, parity, auditory))
         return false;
-    QSqlQuery q = dm_.run(QStringLiteral("UPDATE SCHSchedule SET AuditoryID = ? WHERE ID = ?"), {auditory, lessonId});
+    QSqlQuery& q = dm_.run(QStringLiteral("UPDATE SCHSchedule SET AuditoryID = ? WHERE ID = ?"), {auditory, lessonId});
     if (q.numRowsAffected() == 0)
         throw SqlError(QStringLiteral("Занятие уже удалено другим пользователем."));
     dm_.commit();

@@ -113,7 +113,7 @@ QList<Found> run(const QSqlDatabase& db, const QStringList& parts, const QVarian
     QList<Found> found;
     if (parts.isEmpty())
         return found;
-    QSqlQuery q = exec(db, parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1"), values);
+    QSqlQuery& q = exec(db, parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1"), values);
     while (q.next())
         found.append({q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toString()});
     return found;

@@ -228,7 +228,7 @@ ProcResult schLessonExists(const QSqlDatabase& db, const Args& a) {
 ProcResult schIsScheduleCellFull(const QSqlDatabase& db, const Args& a) {
     const Slot slot = readSlot(a, QStringLiteral("IsStudySessionWinter"), QStringLiteral("WeekDay"), QStringLiteral("PairNumber"));
     const qint64 group = a.requiredInt(QStringLiteral("GroupID"));
-    QSqlQuery q = exec(db,
+    QSqlQuery& q = exec(db,
                        QStringLiteral("SELECT MAX(CASE WHEN o.EveryWeek = 0 THEN 1 ELSE 0 END), "
                                       "MAX(CASE WHEN o.EveryWeek = 1 THEN 1 ELSE 0 END), "
                                       "MAX(CASE WHEN o.EveryWeek = 2 THEN 1 ELSE 0 END) ") +
@@ -325,13 +325,13 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
         "AND d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.WeekDayID = ? AND d.PairNumber = ?) "
         "ORDER BY a.number");
     values << slot.year << slot.autumn << slot.day << slot.pair;
-    QSqlQuery q = exec(db, sql, values);
+    QSqlQuery& q = exec(db, sql, values);
     return rowsOf(q);
 }
 
 ProcResult getFaculty(const QSqlDatabase& db, const Args& a) {
     const qint64 user = a.requiredInt(QStringLiteral("id_zur_login"));
-    QSqlQuery q = exec(db,
+    QSqlQuery& q = exec(db,
                        QStringLiteral("SELECT f.id_faculty, f.\"p23-1\" FROM user_faculty uf "
                                       "JOIN ZUR_User u ON u.id_ZUR_user = uf.id_login "
                                       "JOIN faculty f ON f.id_faculty = uf.faculty "
@@ -366,10 +366,10 @@ QString dayOffSummary(const QList<QPair<int, int>>& offSlots) {
 // The list of objects with a DayOff column built from their non-working rows.
 ProcResult withDayOff(const QSqlDatabase& db, const QString& listSql, const QVariantList& listValues,
                       const QString& slotsSql, const QVariantList& slotsValues) {
-    QSqlQuery list = exec(db, listSql, listValues);
+    QSqlQuery& list = exec(db, listSql, listValues);
     ProcResult r = rowsOf(list);
     QMap<qint64, QList<QPair<int, int>>> offSlots;
-    QSqlQuery q = exec(db, slotsSql, slotsValues);
+    QSqlQuery& q = exec(db, slotsSql, slotsValues);
     while (q.next())
         offSlots[q.value(0).toLongLong()].append({q.value(1).toInt(), q.value(2).toInt()});
     r.columns << QStringLiteral("DayOff");
@@ -442,7 +442,7 @@ ProcResult schNagruzkiGroups(const QSqlDatabase& db, const Args& a) {
     const qint64 year = a.requiredInt(QStringLiteral("AcadYearID"));
     const int autumn = a.semesterFlag(QStringLiteral("IsStudySessionWinter"));
     const qint64 group = a.requiredInt(QStringLiteral("GroupID"));
-    QSqlQuery q = exec(db,
+    QSqlQuery& q = exec(db,
                        QStringLiteral("SELECT l.SubjectName, l.SubGroup, COALESCE(st.LoadColumn, ''), l.EveryWeek, "
                                       "COALESCE(l.beg_nedeli, (SELECT MIN(num_nedeli) FROM nedeli_shedule)), "
                                       "COALESCE(l.end_nedeli, (SELECT MAX(num_nedeli) FROM nedeli_shedule)) "
@@ -477,7 +477,7 @@ ProcResult spScheduleTeacherSelect(const QSqlDatabase& db, const Args& a) {
     const qint64 halfYear = a.requiredInt(QStringLiteral("id_w_s"));
     const qint64 teacher = a.requiredInt(QStringLiteral("EmployeeID"));
     const int autumn = halfYear == codes::kAutumnHalfYearId ? 1 : 0;
-    QSqlQuery q = exec(db,
+    QSqlQuery& q = exec(db,
                        QStringLiteral("SELECT DISTINCT l.ID, l.WeekDayID, l.PairNumber, l.EveryWeek, l.SubjectName, l.Groups, "
                                       "l.FullFIO, l.AuditoryName, COALESCE(tl.Time_, "
                                       "(SELECT MIN(tp.Time_) FROM V_time tp WHERE tp.sort = l.PairNumber), '') AS Time_ "
@@ -533,7 +533,7 @@ ProcResult getUserEmbedded(const QSqlDatabase& db, const QString& login, const Q
     const QString refused = QStringLiteral("Неверно ввели логин или пароль.");
     if (login.isEmpty() || login.size() > 50 || login.contains(QChar(0)) || !isDigest(digest))
         return loginRow({}, {}, 0, 0, refused, required);
-    QSqlQuery q = exec(db,
+    QSqlQuery& q = exec(db,
                        QStringLiteral("SELECT u.id_ZUR_user, u.locked, u.must_change, u.pwd_changed, s.pwd_hash "
                                       "FROM ZUR_User u JOIN zur_user_secret s ON s.id_ZUR_user = u.id_ZUR_user "
                                       "WHERE u.login = ? AND u.visible = 1"),
@@ -591,7 +591,7 @@ ProcResult getUser(const QSqlDatabase& db, const Args& a) {
     const bool sendable = login.size() <= 50 && !login.contains(QChar(0)) && isDigest(digest);
     if (!newDigest.isNull() && !isDigest(newDigest.toString()))
         newDigest = QStringLiteral("-");
-    QSqlQuery q = exec(db,
+    QSqlQuery& q = exec(db,
                        QStringLiteral("SELECT stage_login, stage_password, user_id, password_state, message, "
                                       "required_version FROM get_user(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                        {sendable ? login : QString(), sendable ? digest : QString(), newDigest, app, ip, host,

@@ -152,7 +152,7 @@ int addUser(const QSqlDatabase& db, const NewUser& user) {
     if (user.login.trimmed().isEmpty() || user.login.size() > 50)
         throw schema::SchemaError(QStringLiteral("Логин должен быть от 1 до 50 символов."));
     Transaction tx(db);
-    QSqlQuery q = exec(db,
+    QSqlQuery& q = exec(db,
                        QStringLiteral("INSERT INTO ZUR_User (login, full_name, must_change, pwd_changed) "
                                       "VALUES (?, ?, ?, CURRENT_TIMESTAMP) RETURNING id_ZUR_user"),
                        {user.login, user.fullName, user.mustChange ? 1 : 0});
@@ -184,7 +184,7 @@ void setPassword(const QSqlDatabase& db, const QString& login, const QString& pa
 void syncIdentities(const QSqlDatabase& db) {
     if (engineOf(db) != Engine::PostgreSQL)
         return;
-    QSqlQuery q = exec(db, QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+    QSqlQuery& q = exec(db, QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
                                           "WHERE table_schema = current_schema() AND is_identity = 'YES'"));
     QList<QPair<QString, QString>> identities;
     while (q.next())

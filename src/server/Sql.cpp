@@ -1,7 +1,9 @@
 #include "Sql.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDriver>
+#include <array>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <sqlite3.h>
@@ -123,8 +125,10 @@ QSqlDatabase openDatabase(const DbTarget& target, const QString& connectionName)
 void closeDatabase(const QString& connectionName) {
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-        if (db.isValid())
+        if (db.isValid()) {
+            forgetPreparedStatements(db);
             db.close();
+        }
     }
     QSqlDatabase::removeDatabase(connectionName);
 }
@@ -137,6 +141,39 @@ void countStatement(const QSqlDatabase& db) {
     if (QSqlDriver* driver = db.driver())
         driver->setProperty(kStatementCount, driver->property(kStatementCount).toLongLong() + 1);
 }
+
+// Prepared statements of one connection, kept by their text and used again: preparing a
+// statement over the lesson view costs more than running it, and on PostgreSQL every prepare
+// and deallocate is a round trip of its own. Statements without values (schema changes,
+// transaction control) are not prepared; the last few are kept so that their results outlive
+// the next such statement.
+class StatementCache : public QObject {
+public:
+    explicit StatementCache(QObject* parent) : QObject(parent) {}
+    QHash<QString, QSqlQuery> prepared;
+    std::array<QSqlQuery, 8> direct;
+    std::size_t next = 0;
+};
+
+StatementCache* cacheOf(const QSqlDatabase& db, bool create) {
+    QSqlDriver* driver = db.driver();
+    if (!driver)
+        return nullptr;
+    auto* cache = driver->findChild<StatementCache*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!cache && create)
+        cache = new StatementCache(driver);
+    return cache;
+}
+
+// The PostgreSQL driver cuts a text at a NUL character and leaves its quote open; the server
+// stores no NUL in text anyway. Such a value is refused with the server's own code for it.
+void refuseNul(const QVariantList& values) {
+    for (const QVariant& v : values) {
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            throw SqlError(QStringLiteral("Значение содержит символ с кодом 0, который нельзя сохранить в базе данных."),
+                           QStringLiteral("22021"));
+    }
+}
 }  // namespace
 
 qint64 statementsSent(const QSqlDatabase& db) {
@@ -144,36 +181,64 @@ qint64 statementsSent(const QSqlDatabase& db) {
     return driver ? driver->property(kStatementCount).toLongLong() : 0;
 }
 
-QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
-    // The PostgreSQL driver cuts a text at a NUL character and leaves its quote open; the server
-    // stores no NUL in text anyway. Refuse such a value with the server's own code for it.
-    for (const QVariant& v : values) {
-        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
-            throw SqlError(QStringLiteral("Значение содержит символ с кодом 0, который нельзя сохранить в базе данных."),
-                           QStringLiteral("22021"));
-    }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+void forgetPreparedStatements(const QSqlDatabase& db) {
+    if (StatementCache* cache = cacheOf(db, false))
+        delete cache;
+}
+
+// An SQLite statement that is not reset keeps its read snapshot, and with it the whole
+// connection would go on seeing the data of that moment. Every statement of the connection is
+// therefore reset before the next one runs: a caller reads one result at a time.
+static void resetOthers(StatementCache& cache) {
+    for (QSqlQuery& q : cache.prepared)
+        if (q.isActive())
+            q.finish();
+    for (QSqlQuery& q : cache.direct)
+        if (q.isActive())
+            q.finish();
+}
+
+QSqlQuery& exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    refuseNul(values);
+    StatementCache* cache = cacheOf(db, true);
+    if (engineOf(db) == Engine::SQLite)
+        resetOthers(*cache);
     countStatement(db);
     if (values.isEmpty()) {
+        QSqlQuery& q = cache->direct[cache->next++ % cache->direct.size()];
+        q = QSqlQuery(db);
+        q.setForwardOnly(true);
         if (!q.exec(sql))
             throw toSqlError(q.lastError());
         return q;
     }
-    if (!q.prepare(sql))
-        throw toSqlError(q.lastError());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw toSqlError(q.lastError());
+    auto it = cache->prepared.find(sql);
+    if (it == cache->prepared.end()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw toSqlError(q.lastError());
+        it = cache->prepared.insert(sql, std::move(q));
+    }
+    QSqlQuery& q = *it;
+    q.finish();
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec()) {
+        const SqlError error = toSqlError(q.lastError());
+        // A statement that failed may be what broke (a dropped connection, a changed table):
+        // prepare it again next time.
+        cache->prepared.erase(it);
+        throw error;
+    }
     return q;
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
-    QSqlQuery q = exec(db, sql, values);
-    if (q.next())
-        return q.value(0);
-    return {};
+    QSqlQuery& q = exec(db, sql, values);
+    QVariant value = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return value;
 }
 
 Transaction::Transaction(QSqlDatabase db) : db_(std::move(db)) {

@@ -52,8 +52,13 @@ QSqlDatabase openDatabase(const DbTarget& target, const QString& connectionName)
 // Closes and removes a named connection.
 void closeDatabase(const QString& connectionName);
 
-// Prepares the statement, binds the values in order to its '?' placeholders and runs it.
-QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+// Binds the values in order to the statement's '?' placeholders and runs it. Statements with
+// values are prepared once per connection and used again; the query returned is the
+// connection's own and stays valid until the same statement runs again.
+QSqlQuery& exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// Drops the prepared statements of a connection (it is closing or was lost).
+void forgetPreparedStatements(const QSqlDatabase& db);
 
 // Statements sent on this connection so far (every exec counts one).
 qint64 statementsSent(const QSqlDatabase& db);

@@ -72,6 +72,7 @@ void TDM::open() {
 void TDM::close() {
     if (!db_.isValid())
         return;
+    forgetPreparedStatements(db_);
     db_ = QSqlDatabase();
     closeDatabase(connectionName_);
     inTransaction_ = false;
@@ -88,13 +89,14 @@ const QSqlDatabase& TDM::connection() {
 }
 
 template <typename F>
-auto TDM::guarded(F&& work) -> decltype(work()) {
+decltype(auto) TDM::guarded(F&& work) {
     connection();
     try {
         return work();
     } catch (const SqlError& e) {
         if (classify(e, engine()) == DbErrorKind::ConnectionLost || !db_.isOpen()) {
-            // The next use opens the connection again; a transaction in progress is gone with it.
+            // The next use opens the connection again, with its statements prepared anew; a
+            // transaction in progress is gone with it.
             lost_ = true;
             inTransaction_ = false;
         }
@@ -102,8 +104,8 @@ auto TDM::guarded(F&& work) -> decltype(work()) {
     }
 }
 
-QSqlQuery TDM::run(const QString& sql, const QVariantList& values) {
-    return guarded([&] { return exec(db_, sql, values); });
+QSqlQuery& TDM::run(const QString& sql, const QVariantList& values) {
+    return guarded([&]() -> QSqlQuery& { return exec(db_, sql, values); });
 }
 
 void TDM::execute(const QString& sql, const QVariantList& values) { run(sql, values); }

@@ -36,7 +36,8 @@ public:
 
     // Runs one statement with bound values. A lost connection is reported with the server's
     // message and opened again at the next use.
-    QSqlQuery run(const QString& sql, const QVariantList& values = {});
+    // The query is valid until the same statement runs again.
+    QSqlQuery& run(const QString& sql, const QVariantList& values = {});
     // ADOcmd: a statement without result.
     void execute(const QString& sql, const QVariantList& values = {});
     // A server procedure by name.
@@ -64,7 +65,7 @@ public:
 
 private:
     template <typename F>
-    auto guarded(F&& work) -> decltype(work());
+    decltype(auto) guarded(F&& work);
 
     QString connectionName_;
     DbTarget target_;

@@ -15,7 +15,7 @@ void QueryObject::setSql(const QString& sql, const QVariantList& values) {
 
 void QueryObject::open() {
     close();
-    QSqlQuery q = dm_.run(sql_, values_);
+    QSqlQuery& q = dm_.run(sql_, values_);
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         columns_ << rec.fieldName(i);

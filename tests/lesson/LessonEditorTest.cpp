@@ -48,7 +48,7 @@ TEST_P(LessonEditor, AddOnAnEmptyCellWritesTheLessonWithItsDefaults) {
     });
     b.ActionAddExecute();
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.lastText().toStdString();
-    QSqlQuery q = exec(db(), QStringLiteral("SELECT WeekDayID, PairNumber, EveryWeek, SubGroup, SubjectID, KafedraID, "
+    QSqlQuery& q = exec(db(), QStringLiteral("SELECT WeekDayID, PairNumber, EveryWeek, SubGroup, SubjectID, KafedraID, "
                                             "beg_nedeli, end_nedeli, id_time, Sh_Date, ZUR_user, EmployeeID, AuditoryID "
                                             "FROM SCHSchedule"));
     ASSERT_TRUE(q.next());
@@ -202,7 +202,7 @@ TEST_P(LessonEditor, StreamGroupsAreAddedThroughThePickerAndWrittenInOneInsert) 
     });
     b.ActionAddExecute();
     EXPECT_EQ(groupRowCount(), 2);
-    QSqlQuery q = exec(db(), QStringLiteral("SELECT Groups FROM SCHScheduleList WHERE GroupID = 3"));
+    QSqlQuery& q = exec(db(), QStringLiteral("SELECT Groups FROM SCHScheduleList WHERE GroupID = 3"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("ИВТ-11, ПМ-11"));
 }
@@ -304,7 +304,7 @@ TEST_P(LessonEditor, EditListsTheCellsLessonsAndRewritesTheChosenOne) {
         EXPECT_TRUE(e.closed()) << ui.lastText().toStdString();
     });
     b.ActionEditExecute();
-    QSqlQuery q = exec(db(), QStringLiteral("SELECT SubjectID, EmployeeID, beg_nedeli, end_nedeli, id_time FROM SCHSchedule "
+    QSqlQuery& q = exec(db(), QStringLiteral("SELECT SubjectID, EmployeeID, beg_nedeli, end_nedeli, id_time FROM SCHSchedule "
                                             "WHERE SubGroup = 2"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 2);

@@ -268,7 +268,7 @@ TEST_P(Pickers, FromTheEditorThroughBothPickersToASavedLesson) {
         EXPECT_TRUE(e.closed()) << ui.lastText().toStdString();
     });
     b.ActionAddExecute();
-    QSqlQuery q = exec(db(), QStringLiteral("SELECT EmployeeID, AuditoryID, SubjectID, StudyTypeID FROM SCHSchedule "
+    QSqlQuery& q = exec(db(), QStringLiteral("SELECT EmployeeID, AuditoryID, SubjectID, StudyTypeID FROM SCHSchedule "
                                             "WHERE AuditoryID = 1"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 4);

@@ -26,7 +26,7 @@ TEST_P(ProcedureLists, LessonRowsComeOncePerStreamGroupWithResolvedNames) {
     l.begWeek = 3;
     l.endWeek = 12;
     const int id = insertLesson(db(), l);
-    QSqlQuery q = exec(db(), QStringLiteral("SELECT * FROM SCHScheduleList WHERE ID = ? ORDER BY GroupID"), {id});
+    QSqlQuery& q = exec(db(), QStringLiteral("SELECT * FROM SCHScheduleList WHERE ID = ? ORDER BY GroupID"), {id});
     QStringList groupNames;
     while (q.next()) {
         auto v = [&](const char* column) { return q.value(QString::fromLatin1(column)); };
@@ -52,7 +52,7 @@ TEST_P(ProcedureLists, LessonWithoutTeacherOrShortNameShowsWhatItHas) {
     LessonSpec l;
     l.begWeek = 1;
     const int id = insertLesson(db(), l);
-    QSqlQuery q = exec(db(), QStringLiteral("SELECT FIO, FullFIO, SubjectName, AuditoryName, beg_nedeli, end_nedeli "
+    QSqlQuery& q = exec(db(), QStringLiteral("SELECT FIO, FullFIO, SubjectName, AuditoryName, beg_nedeli, end_nedeli "
                                             "FROM SCHScheduleList WHERE ID = ?"),
                        {id});
     ASSERT_TRUE(q.next());

@@ -125,7 +125,7 @@ TEST(DataModulePostgres, LostConnectionIsReportedWithTheServerMessageAndOpenedAg
         EXPECT_EQ(classify(e, Engine::PostgreSQL), DbErrorKind::ConnectionLost)
             << e.code().toStdString() << " " << e.message().toStdString();
     }
-    QSqlQuery q = dm.run(QStringLiteral("SELECT 41 + 1"));
+    QSqlQuery& q = dm.run(QStringLiteral("SELECT 41 + 1"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 42);
 }

@@ -55,7 +55,7 @@ TEST_P(Login, SucceedsAndWorksWithTheSecondStageAccount) {
     EXPECT_EQ(ctx_->CurrentLogin, QStringLiteral("ivanova"));
     EXPECT_NO_THROW(dm_.run(QStringLiteral("SELECT * FROM SCHScheduleList")));
     if (GetParam() == Engine::PostgreSQL) {
-        QSqlQuery q = dm_.run(QStringLiteral("SELECT current_user"));
+        QSqlQuery& q = dm_.run(QStringLiteral("SELECT current_user"));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), setup_->firstStage().DB + QStringLiteral("_clerk"));
     }

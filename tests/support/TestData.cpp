@@ -45,7 +45,7 @@ Ids insertReferenceData(const QSqlDatabase& db) {
 
 int insertLesson(const QSqlDatabase& db, const LessonSpec& l) {
     auto weekValue = [](const std::optional<int>& w) { return w ? QVariant(*w) : QVariant(QMetaType(QMetaType::Int)); };
-    QSqlQuery q = exec(db,
+    QSqlQuery& q = exec(db,
                        QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
                                       "SubGroup, EveryWeek, StudyTypeID, SubjectID, KafedraID, EmployeeID, EmployeeID2, "
                                       "AuditoryID, beg_nedeli, end_nedeli, ZUR_user) "

@@ -138,11 +138,12 @@ CREATE TABLE SCHSchedule (ID @AUTOID@,
 ;;
 CREATE INDEX ix_schschedule_slot ON SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber)
 ;;
-CREATE INDEX ix_schschedule_employee ON SCHSchedule (EmployeeID, AcadYearID, IsSemestrAutumn)
+-- The clash checks look for a teacher's or an auditory's lessons in one slot.
+CREATE INDEX ix_schschedule_employee ON SCHSchedule (EmployeeID, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber)
 ;;
-CREATE INDEX ix_schschedule_employee2 ON SCHSchedule (EmployeeID2, AcadYearID, IsSemestrAutumn)
+CREATE INDEX ix_schschedule_employee2 ON SCHSchedule (EmployeeID2, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber)
 ;;
-CREATE INDEX ix_schschedule_auditory ON SCHSchedule (AuditoryID, AcadYearID, IsSemestrAutumn)
+CREATE INDEX ix_schschedule_auditory ON SCHSchedule (AuditoryID, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber)
 ;;
 CREATE TABLE SCHScheduleGroups (
   ScheduleID INTEGER NOT NULL REFERENCES SCHSchedule(ID) ON DELETE CASCADE,

@@ -1,0 +1,358 @@
+// Benchmarks of the editor's own code on generated databases of growing size, on both engines.
+// Every figure is a ratio measured in the same run: an operation against the bare query or
+// transaction it cannot avoid, and the largest database against the smallest. See the README.
+
+#include "BenchDatabases.h"
+#include "board/frmSchedule.h"
+#include "lesson/frmSCHEDULESetSchedule.h"
+#include "pickers/frmSelectAuditory.h"
+#include "shell/DataMod.h"
+#include "shell/UnitCommon.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <memory>
+
+namespace tt::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Answers every question with its first button and keeps the last message, for error reports.
+class SilentUser : public UserInteraction {
+public:
+    MsgResult ask(const Message& m) override {
+        last = m.text;
+        return m.buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
+    }
+    int showModal(ModalDialog& d) override {
+        d.closeWith(mrCancel);
+        return mrCancel;
+    }
+    void sleep(int) override {}
+    QString last;
+};
+
+// One logged-in program on one generated database, with the board on its busiest group.
+struct Session {
+    TDM dm;
+    SilentUser ui;
+    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<TformSchedule> board;
+    int year = 0, autumn = 1, group = 0, building = 0, lessonDay = 1, lessonPair = 1;
+    QList<qint64> freeGroups;  // groups free and working on Saturday, pair 11
+    int teacher = 0, auditory = 0;
+
+    explicit Session(const BenchDatabase& database) {
+        dm.setConnectionTarget(database.target);
+        dm.open();
+        ctx = std::make_unique<AppContext>(dm, ui, QStringLiteral("/nonexistent/timetable"));
+        ctx->CurrentUserId = 1;
+        QSqlQuery& q = dm.run(QStringLiteral("SELECT s.AcadYearID, s.IsSemestrAutumn, sg.GroupID, COUNT(*) FROM SCHSchedule s "
+                                            "JOIN SCHScheduleGroups sg ON sg.ScheduleID = s.ID GROUP BY s.AcadYearID, "
+                                            "s.IsSemestrAutumn, sg.GroupID ORDER BY COUNT(*) DESC, sg.GroupID LIMIT 1"));
+        q.next();
+        year = q.value(0).toInt();
+        autumn = q.value(1).toInt();
+        group = q.value(2).toInt();
+        q.finish();
+        board = std::make_unique<TformSchedule>(*ctx);
+        ctx->Windows[TformSchedule::kNumber] = board.get();
+        board->strAcadYearIDs = {QString::number(year)};
+        board->cbAcademicYear = {{QStringLiteral("year")}, 0};
+        board->cbSemestr.index = autumn == 1 ? 0 : 1;
+        board->IsSemestrAutumn = autumn;
+        board->strGroupIDs = {QString::number(group)};
+        board->cbGroup = {{QStringLiteral("group")}, 0};
+        ctx->UserFacultyIDs = {QStringLiteral("1")};
+        board->cbDepartment = {{QStringLiteral("faculty")}, 0};
+        QSqlQuery& first = dm.run(QStringLiteral("SELECT WeekDayID, PairNumber FROM SCHScheduleList WHERE AcadYearID = ? AND "
+                                                 "IsSemestrAutumn = ? AND GroupID = ? ORDER BY WeekDayID, PairNumber LIMIT 1"),
+                                  {year, autumn, group});
+        first.next();
+        lessonDay = first.value(0).toInt();
+        lessonPair = first.value(1).toInt();
+        first.finish();
+        QSqlQuery& free = dm.run(QStringLiteral("SELECT r.id_group FROM g_r_y r WHERE r.id_a_year = ? AND NOT EXISTS (SELECT 1 FROM "
+                                  "SCHDayOffGroups d WHERE d.GroupID = r.id_group AND d.AcadYearID = ? AND d.WeekDayID = 6 "
+                                  "AND d.PairNumber = 11) ORDER BY r.id_group LIMIT 30"),
+                   {year, year});
+        while (free.next())
+            freeGroups << free.value(0).toLongLong();
+        free.finish();
+        building = scalar(dm.connection(), QStringLiteral("SELECT a.id_korpus FROM Auditoriums a GROUP BY a.id_korpus "
+                                                          "ORDER BY COUNT(*) DESC, a.id_korpus LIMIT 1"))
+                       .toInt();
+        teacher = scalar(dm.connection(), QStringLiteral("SELECT MIN(id_teacher) FROM teacher t WHERE NOT EXISTS (SELECT 1 "
+                                                         "FROM SCHDayOffEmployees d WHERE d.EmployeeID = t.id_teacher)"))
+                      .toInt();
+        auditory = scalar(dm.connection(), QStringLiteral("SELECT MIN(id_auditorium) FROM Auditoriums a WHERE NOT EXISTS "
+                                                          "(SELECT 1 FROM SCHDayOffAuditories d WHERE d.AuditoryID = a.id_auditorium)"))
+                       .toInt();
+        board->FillScheduleGrid();
+    }
+
+    // A lesson editor in add mode on Saturday, pair 11, ready to save for the given groups.
+    std::unique_ptr<TformSCHEDULESetSchedule> editorForNewLesson(int groups) {
+        board->setFocusedCell(10, 6);
+        auto e = std::make_unique<TformSCHEDULESetSchedule>(*ctx);
+        e->Tag = TformSCHEDULESetSchedule::kAdd;
+        board->openDialog = e.get();
+        e->FormCreate();
+        e->FormShow();
+        e->cbSubject.index = 0;
+        e->cbStudyType.index = 0;
+        e->strJointGroupIDs.clear();
+        e->lbJointGroups.clear();
+        for (int i = 0; i < groups && i < freeGroups.size(); ++i) {
+            e->strJointGroupIDs << QString::number(freeGroups.at(i));
+            e->lbJointGroups << QString::number(freeGroups.at(i));
+        }
+        ctx->PickedEmployeeID = teacher;
+        ctx->PickedAuditoryID = auditory;
+        return e;
+    }
+
+    void deleteLessonsOfTheSlot() {
+        dm.execute(QStringLiteral("DELETE FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND WeekDayID = 6 "
+                                  "AND PairNumber = 11"),
+                   {year, autumn});
+    }
+};
+
+struct Key {
+    QString engine;
+    QString operation;
+    int lessons;
+    bool operator<(const Key& o) const {
+        return std::tie(engine, operation, lessons) < std::tie(o.engine, o.operation, o.lessons);
+    }
+};
+struct Figures {
+    double operationSeconds = 0;
+    double baselineSeconds = 0;
+    qint64 iterations = 0;
+    qint64 statements = 0;
+};
+std::map<Key, Figures> results;
+
+std::map<QString, std::unique_ptr<Session>>& sessions() {
+    static std::map<QString, std::unique_ptr<Session>> s;
+    return s;
+}
+
+Session& sessionFor(Engine engine, int lessons) {
+    const QString key = QStringLiteral("%1-%2").arg(int(engine)).arg(lessons);
+    auto& slot = sessions()[key];
+    if (!slot) {
+        const std::optional<BenchDatabase> db = benchDatabase(engine, lessons);
+        slot = std::make_unique<Session>(*db);
+    }
+    return *slot;
+}
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Times op and baseline alternately, so that both see the same machine; the benchmark's own time
+// is the operation's.
+template <typename Op, typename Base, typename Between>
+void measure(benchmark::State& state, Session& s, const Key& key, Op op, Base baseline, Between between) {
+    Figures& f = results[key];
+    for (auto _ : state) {
+        between();
+        s.dm.resetStatementCount();
+        const auto t0 = Clock::now();
+        op();
+        const auto t1 = Clock::now();
+        const qint64 statements = s.dm.statementCount();
+        between();
+        const auto t2 = Clock::now();
+        baseline();
+        const auto t3 = Clock::now();
+        state.SetIterationTime(seconds(t1 - t0));
+        f.operationSeconds += seconds(t1 - t0);
+        f.baselineSeconds += seconds(t3 - t2);
+        f.statements = statements;
+        ++f.iterations;
+    }
+    state.counters["ratio_to_baseline"] = f.baselineSeconds > 0 ? f.operationSeconds / f.baselineSeconds : 0;
+    state.counters["statements"] = double(f.statements);
+}
+
+void fetchAll(QSqlQuery& q) {
+    int rows = 0;
+    while (q.next())
+        ++rows;
+    benchmark::DoNotOptimize(rows);
+}
+
+void registerFor(Engine engine, int lessons) {
+    const QString engineName = engine == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+    auto name = [&](const char* op) { return QStringLiteral("%1/%2/%3").arg(QLatin1String(op), engineName).arg(lessons).toStdString(); };
+
+    // The board cannot avoid its one query over the lesson view; the baseline runs it bare.
+    benchmark::RegisterBenchmark(name("board_fill").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        measure(
+            state, s, {engineName, QStringLiteral("board_fill"), lessons}, [&] { s.board->FillScheduleGrid(); },
+            [&] {
+                fetchAll(s.dm.run(QStringLiteral("SELECT * FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
+                                                 "AND GroupID = ? ORDER BY SubGroup"),
+                                  {s.year, s.autumn, s.group}));
+            },
+            [] {});
+    })->UseManualTime()->MinTime(1.0);
+
+    for (const int groups : {1, 30}) {
+        const std::string op = groups == 1 ? "save_1_group" : "save_30_groups";
+        benchmark::RegisterBenchmark(name(op.c_str()).c_str(), [=](benchmark::State& state) {
+            Session& s = sessionFor(engine, lessons);
+            std::unique_ptr<TformSCHEDULESetSchedule> editor;
+            const Key key{engineName, QString::fromStdString(op), lessons};
+            Figures& f = results[key];
+            for (auto _ : state) {
+                state.PauseTiming();
+                s.deleteLessonsOfTheSlot();
+                editor = s.editorForNewLesson(groups);
+                s.dm.resetStatementCount();
+                state.ResumeTiming();
+                const auto t0 = Clock::now();
+                editor->cmdOKClick();
+                const auto t1 = Clock::now();
+                state.PauseTiming();
+                f.statements = s.dm.statementCount();
+                if (editor->ModalResult != mrOk) {
+                    state.SkipWithError(("the save was refused: " + s.ui.last.toStdString()).c_str());
+                    break;
+                }
+                s.deleteLessonsOfTheSlot();
+                // The bare transaction that writes the same rows.
+                const auto t2 = Clock::now();
+                s.dm.beginTransaction();
+                QSqlQuery& q = s.dm.run(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
+                                                      "SubGroup, EveryWeek, StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, "
+                                                      "AuditoryID, beg_nedeli, end_nedeli, ZUR_user) VALUES (?, ?, 6, 11, 0, 0, 1, 1, ?, 0, 1, ?, 1, 16, 1) "
+                                                      "RETURNING ID"),
+                                       {s.year, s.autumn, s.teacher, s.auditory});
+                q.next();
+                const int id = q.value(0).toInt();
+                q.finish();
+                QStringList rows;
+                QVariantList values;
+                for (int i = 0; i < groups && i < s.freeGroups.size(); ++i) {
+                    rows << QStringLiteral("(?, ?)");
+                    values << id << s.freeGroups.at(i);
+                }
+                s.dm.execute(QStringLiteral("INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) VALUES ") + rows.join(QStringLiteral(", ")),
+                             values);
+                s.dm.commit();
+                const auto t3 = Clock::now();
+                state.SetIterationTime(seconds(t1 - t0));
+                f.operationSeconds += seconds(t1 - t0);
+                f.baselineSeconds += seconds(t3 - t2);
+                ++f.iterations;
+                state.ResumeTiming();
+            }
+            s.deleteLessonsOfTheSlot();
+            s.board->openDialog = nullptr;
+            state.counters["ratio_to_baseline"] = f.baselineSeconds > 0 ? f.operationSeconds / f.baselineSeconds : 0;
+            state.counters["statements"] = double(f.statements);
+        })->UseManualTime()->MinTime(1.0);
+    }
+
+    benchmark::RegisterBenchmark(name("free_auditories").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        std::unique_ptr<TformSCHEDULESetSchedule> editor = s.editorForNewLesson(1);
+        editor->WeekDay = s.lessonDay;
+        editor->PairN = s.lessonPair;
+        TformSelectAuditory picker(*s.ctx);
+        picker.strBuildingIDs = {QString::number(s.building)};
+        picker.cbBuilding = {{QStringLiteral("building")}, 0};
+        measure(
+            state, s, {engineName, QStringLiteral("free_auditories"), lessons}, [&] { picker.cxRadioButton2Click(); },
+            [&] {
+                fetchAll(s.dm.run(QStringLiteral("SELECT id_auditorium, id_korpus, number, note FROM Auditoriums WHERE id_korpus = ? "
+                                                 "ORDER BY number"),
+                                  {s.building}));
+            },
+            [] {});
+        s.board->openDialog = nullptr;
+    })->UseManualTime()->MinTime(1.0);
+
+    benchmark::RegisterBenchmark(name("open_editor_edit_mode").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        s.board->FillScheduleGrid();
+        s.board->setFocusedCell(s.lessonPair - 1, s.lessonDay);
+        measure(
+            state, s, {engineName, QStringLiteral("open_editor_edit_mode"), lessons},
+            [&] {
+                TformSCHEDULESetSchedule editor(*s.ctx);
+                editor.Tag = TformSCHEDULESetSchedule::kEdit;
+                s.board->openDialog = &editor;
+                editor.FormCreate();
+                editor.FormShow();
+                s.board->openDialog = nullptr;
+            },
+            [&] {
+                fetchAll(s.dm.run(QStringLiteral("SELECT s.* FROM SCHScheduleGroups sg JOIN SCHSchedule s ON s.ID = sg.ScheduleID "
+                                                 "WHERE sg.GroupID = ? AND s.AcadYearID = ? AND s.IsSemestrAutumn = ?"),
+                                  {s.group, s.year, s.autumn}));
+            },
+            [] {});
+    })->UseManualTime()->MinTime(1.0);
+}
+
+void printSummary() {
+    std::cout << "\nSummary (ratios measured in this run)\n";
+    std::cout << std::left << std::setw(24) << "operation" << std::setw(10) << "engine" << std::setw(10) << "lessons"
+              << std::setw(14) << "mean, ms" << std::setw(16) << "vs baseline" << std::setw(12) << "statements"
+              << "vs smallest\n";
+    std::map<std::pair<QString, QString>, double> smallest;
+    for (const auto& [key, f] : results) {
+        if (f.iterations == 0)
+            continue;
+        const double mean = f.operationSeconds / double(f.iterations);
+        auto& base = smallest[{key.engine, key.operation}];
+        if (base == 0)
+            base = mean;  // sizes come in ascending order
+        std::cout << std::setw(24) << key.operation.toStdString() << std::setw(10) << key.engine.toStdString()
+                  << std::setw(10) << key.lessons << std::setw(14) << std::fixed << std::setprecision(3) << mean * 1000
+                  << std::setw(16) << std::setprecision(2) << (f.baselineSeconds > 0 ? f.operationSeconds / f.baselineSeconds : 0)
+                  << std::setw(12) << f.statements << std::setprecision(2) << mean / base << "\n";
+    }
+}
+
+}  // namespace
+}  // namespace tt::bench
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QList<int> sizes;
+    for (const QString& s : env.value(QStringLiteral("TT_BENCH_SIZES"), QStringLiteral("10000,100000,1000000")).split(QLatin1Char(',')))
+        sizes << s.trimmed().toInt();
+    QList<tt::Engine> engines;
+    const QString wanted = env.value(QStringLiteral("TT_BENCH_ENGINES"), QStringLiteral("sqlite,postgres"));
+    if (wanted.contains(QLatin1String("sqlite")))
+        engines << tt::Engine::SQLite;
+    if (wanted.contains(QLatin1String("postgres"))) {
+        if (env.value(QStringLiteral("TT_PG_HOST")).isEmpty())
+            std::cerr << "PostgreSQL left out: set TT_PG_HOST, TT_PG_PORT, TT_PG_USER" << std::endl;
+        else
+            engines << tt::Engine::PostgreSQL;
+    }
+    for (const tt::Engine engine : engines)
+        for (const int size : sizes)
+            tt::bench::registerFor(engine, size);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tt::bench::printSummary();
+    tt::bench::sessions().clear();
+    return 0;
+}
