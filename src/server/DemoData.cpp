@@ -624,34 +624,50 @@ QString text(const char* utf8) {
 // Multi-row INSERTs
 // ---------------------------------------------------------------------------
 
-// Collects the rows of one table and sends them a few hundred at a time. Integers go into the
-// statement text (they are ours); every other value is bound. Rows that refer to rows of another
-// writer name it as parent: the parent's buffered rows are sent first, so that the foreign keys
-// hold at every statement.
+// How a writer puts values into its statements. Bound statements are prepared once per
+// connection and kept, so a writer binds every value of its rows: then all its full statements
+// have one text. Writers of integers alone (ours, so safe in the text) write them literally:
+// those statements are not kept.
+enum class Values { Bound, Literal };
+
+// Collects the rows of one table and sends them a few hundred at a time. Rows that refer to rows
+// of another writer name it as parent: the parent's buffered rows are sent first, so that the
+// foreign keys hold at every statement.
 class RowWriter {
 public:
-    RowWriter(QSqlDatabase db, const QString& table, const QStringList& columns, RowWriter* parent = nullptr,
-              int rowsPerStatement = 500)
+    RowWriter(QSqlDatabase db, const QString& table, const QStringList& columns, Values mode = Values::Bound,
+              RowWriter* parent = nullptr, int rowsPerStatement = 500)
         : db_(std::move(db)),
           head_(QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")))),
-          columns_(int(columns.size())),
-          rowsPerStatement_(rowsPerStatement),
-          parent_(parent) {}
+          mode_(mode),
+          // SQLite builds may allow as few as 999 bound values per statement.
+          rowsPerStatement_(mode == Values::Bound ? std::min(rowsPerStatement, 999 / int(columns.size()))
+                                                  : rowsPerStatement),
+          parent_(parent) {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        placeholders_ = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
 
     void add(const QVariantList& row) {
         if (rows_ > 0)
             values_ += QLatin1Char(',');
-        values_ += QLatin1Char('(');
-        for (int i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                values_ += QLatin1Char(',');
-            append(row.at(i));
+        if (mode_ == Values::Bound) {
+            values_ += placeholders_;
+            bound_ << row;
+        } else {
+            values_ += QLatin1Char('(');
+            for (int i = 0; i < row.size(); ++i) {
+                if (i > 0)
+                    values_ += QLatin1Char(',');
+                Q_ASSERT(row.at(i).isNull() || row.at(i).typeId() == QMetaType::Int);
+                values_ += row.at(i).isNull() ? QStringLiteral("NULL") : QString::number(row.at(i).toInt());
+            }
+            values_ += QLatin1Char(')');
         }
-        values_ += QLatin1Char(')');
-        ++rows_;
         ++total_;
-        // SQLite builds may allow as few as 999 bound values per statement.
-        if (rows_ >= rowsPerStatement_ || bound_.size() + columns_ > 999)
+        if (++rows_ >= rowsPerStatement_)
             flush();
     }
 
@@ -669,28 +685,12 @@ public:
     qint64 total() const { return total_; }
 
 private:
-    void append(const QVariant& v) {
-        if (v.isNull()) {
-            values_ += QLatin1String("NULL");
-            return;
-        }
-        switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-                values_ += QString::number(v.toLongLong());
-                break;
-            default:
-                values_ += QLatin1Char('?');
-                bound_ << v;
-        }
-    }
-
     QSqlDatabase db_;
     QString head_;
-    int columns_;
+    Values mode_;
     int rowsPerStatement_;
     RowWriter* parent_;
+    QString placeholders_;
     QString values_;
     QVariantList bound_;
     int rows_ = 0;
@@ -918,6 +918,7 @@ private:
     std::unique_ptr<RowWriter> dayOffTeacherWriter_;
     std::unique_ptr<RowWriter> dayOffGroupWriter_;
     std::unique_ptr<RowWriter> dayOffRoomWriter_;
+    std::vector<std::pair<int, QDate>> datedLessons_;
     int lessonCount_ = 0;
     int streamLessons_ = 0;
     int subgroupLessons_ = 0;
@@ -1019,7 +1020,7 @@ void Generator::writeCalendar() {
     semesters.flush();
 
     RowWriter weeks(db_, QStringLiteral("nedeli_shedule"),
-                    {QStringLiteral("id_nedel_shedule"), QStringLiteral("num_nedeli")});
+                    {QStringLiteral("id_nedel_shedule"), QStringLiteral("num_nedeli")}, Values::Literal);
     for (int w = 1; w <= kWeekRows; ++w)
         weeks.add({w, w});
     weeks.flush();
@@ -1098,17 +1099,17 @@ void Generator::writeFaculties() {
     RowWriter kafedras(
         db_, QStringLiteral("kafedra"),
         {QStringLiteral("id_kafedra"), QStringLiteral("f1"), QStringLiteral("sn_f1"), QStringLiteral("id_faculty")},
-        &faculties);
+        Values::Bound, &faculties);
     RowWriter directions(db_, QStringLiteral("direction"),
                          {QStringLiteral("id_direction"), QStringLiteral("\"p24-2\""), QStringLiteral("id_faculty"),
                           QStringLiteral("id_f_educ")},
-                         &faculties);
+                         Values::Bound, &faculties);
     RowWriter specialities(db_, QStringLiteral("speciality"),
                            {QStringLiteral("id_speciality"), QStringLiteral("\"p25-2\""), QStringLiteral("spec"),
                             QStringLiteral("sh_spec"), QStringLiteral("id_direction")},
-                           &directions);
+                           Values::Bound, &directions);
     RowWriter comGspe(db_, QStringLiteral("com_gspe"), {QStringLiteral("id_com_gspe"), QStringLiteral("id_speciality")},
-                      &specialities);
+                      Values::Literal, &specialities);
 
     auto addKafedra = [&](const char* fullName, const char* shortName, int facultyId) {
         kafedras_.push_back({int(kafedras_.size()) + 1, {}});
@@ -1175,7 +1176,8 @@ void Generator::writeDisciplines() {
                           {QStringLiteral("id_discipline"), QStringLiteral("p34"), QStringLiteral("code_discipline"),
                            QStringLiteral("rasp_code_discipline")});
     RowWriter shortNames(db_, QStringLiteral("SCHSubjectShortName"),
-                         {QStringLiteral("id_discipline"), QStringLiteral("SubjectShortName")}, &disciplines);
+                         {QStringLiteral("id_discipline"), QStringLiteral("SubjectShortName")}, Values::Bound,
+                         &disciplines);
     int id = 0;
     // Every other subject has a short name for the grid; some of the rest carry a timetable
     // code instead, which the grid shows when there is no short name.
@@ -1299,7 +1301,8 @@ void Generator::writePlans() {
 
     RowWriter extra(db_, QStringLiteral("SCHSpecialitySubject"),
                     {QStringLiteral("ID"), QStringLiteral("id_speciality"), QStringLiteral("id_discipline"),
-                     QStringLiteral("id_kafedra")});
+                     QStringLiteral("id_kafedra")},
+                    Values::Literal);
     int extraId = 0;
     for (const Speciality& s : specialities_) {
         for (size_t p = 0; p < std::size(kPractices); ++p)
@@ -1314,7 +1317,8 @@ void Generator::writeGroups() {
                      {QStringLiteral("id_group"), QStringLiteral("p20"), QStringLiteral("p21"),
                       QStringLiteral("id_faculty"), QStringLiteral("id_f_educ"), QStringLiteral("id_com_gspe")});
     RowWriter courses(db_, QStringLiteral("g_r_y"),
-                      {QStringLiteral("id_group"), QStringLiteral("id_rate"), QStringLiteral("id_a_year")}, &groups);
+                      {QStringLiteral("id_group"), QStringLiteral("id_rate"), QStringLiteral("id_a_year")},
+                      Values::Literal, &groups);
     const int firstYear = years_.front().firstCalendarYear;
     const int lastYear = years_.back().firstCalendarYear;
     const int current = years_[size_t(currentYear_)].firstCalendarYear;
@@ -1384,7 +1388,7 @@ void Generator::writeTeachers() {
     RowWriter jobs(db_, QStringLiteral("teacher_job"),
                    {QStringLiteral("id_job"), QStringLiteral("id_teacher"), QStringLiteral("id_kafedra"),
                     QStringLiteral("post"), QStringLiteral("id_base_over"), QStringLiteral("Num")},
-                   &teachers);
+                   Values::Bound, &teachers);
     auto post = [&]() {
         int roll = rng_.below(100);
         for (const PostText& p : kPosts) {
@@ -1520,7 +1524,7 @@ void Generator::writeBuildingRegister() {
     RowWriter rooms(db_, QStringLiteral("bAuditory"),
                     {QStringLiteral("ID"), QStringLiteral("AuditoryName"), QStringLiteral("BuildingID"),
                      QStringLiteral("AuditoryTypeID")},
-                    &register_);
+                    Values::Bound, &register_);
     int id = 0;
     for (int b = 0; b < buildings; ++b) {
         for (int r = 1; r <= 3; ++r) {
@@ -1552,17 +1556,18 @@ void Generator::writeLessons() {
                     QStringLiteral("EveryWeek"), QStringLiteral("StudyTypeID"), QStringLiteral("SubjectID"),
                     QStringLiteral("KafedraID"), QStringLiteral("EmployeeID"), QStringLiteral("EmployeeID2"),
                     QStringLiteral("AuditoryID"), QStringLiteral("beg_nedeli"), QStringLiteral("end_nedeli"),
-                    QStringLiteral("id_time"), QStringLiteral("Sh_Date"), QStringLiteral("ZUR_user")});
+                    QStringLiteral("id_time")},
+        Values::Literal);
     lessonGroupWriter_ = std::make_unique<RowWriter>(
         db_, QStringLiteral("SCHScheduleGroups"), QStringList{QStringLiteral("ScheduleID"), QStringLiteral("GroupID")},
-        lessonWriter_.get(), 1000);
+        Values::Literal, lessonWriter_.get(), 1000);
     const QStringList dayOffColumns{
         QStringLiteral("ID"),        QStringLiteral("AcadYearID"), QStringLiteral("IsSemestrAutumn"), QString(),
         QStringLiteral("WeekDayID"), QStringLiteral("PairNumber")};
     auto dayOffWriter = [&](const QString& table, const QString& entityColumn) {
         QStringList columns = dayOffColumns;
         columns[3] = entityColumn;
-        return std::make_unique<RowWriter>(db_, table, columns);
+        return std::make_unique<RowWriter>(db_, table, columns, Values::Literal);
     };
     dayOffTeacherWriter_ = dayOffWriter(QStringLiteral("SCHDayOffEmployees"), QStringLiteral("EmployeeID"));
     dayOffGroupWriter_ = dayOffWriter(QStringLiteral("SCHDayOffGroups"), QStringLiteral("GroupID"));
@@ -1594,6 +1599,10 @@ void Generator::writeLessons() {
     }
     lessonGroupWriter_->flush();
     lessonWriter_->flush();
+    // The few dates go in afterwards, so that the lesson statements stay integers only.
+    for (const auto& [id, date] : datedLessons_)
+        exec(db_, QStringLiteral("UPDATE SCHSchedule SET Sh_Date = ? WHERE ID = ?"),
+             {date.toString(QStringLiteral("yyyy-MM-dd 00:00:00")), id});
     dayOffTeacherWriter_->flush();
     dayOffGroupWriter_->flush();
     dayOffRoomWriter_->flush();
@@ -1878,12 +1887,11 @@ void Generator::writeLesson(const Demand& d, const Term& t, int slot, int teache
     QVariant idTime;
     if (rng_.percent(2))
         idTime = pair;
-    QVariant date;
     if (rng_.perMille(5))
-        date = lessonDate(t, day, d.parity, d.half).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+        datedLessons_.push_back({id, lessonDate(t, day, d.parity, d.half)});
     lessonWriter_->add({id, year(t).id, t.autumn ? 1 : 0, day, pair, d.subGroup, d.parity, d.studyType,
                         d.item->discipline, d.item->kafedra, teacher + 1, teacher2 + 1, room + 1, firstWeek(d.half),
-                        lastWeek(d.half), idTime, date, QVariant()});
+                        lastWeek(d.half), idTime});
     for (int g = d.firstGroup; g < d.firstGroup + d.groupCount; ++g)
         lessonGroupWriter_->add({id, g + 1});
     if (d.groupCount > 1)
