@@ -38,7 +38,10 @@ public:
     QString last;
 };
 
-// One logged-in program on one generated database, with the board on its busiest group.
+constexpr int kLessonsOfTheBoardGroup = 8;
+
+// One logged-in program on one generated database, with the board on a group of
+// kLessonsOfTheBoardGroup lessons in a semester.
 struct Session {
     TDM dm;
     SilentUser ui;
@@ -53,9 +56,12 @@ struct Session {
         dm.open();
         ctx = std::make_unique<AppContext>(dm, ui, QStringLiteral("/nonexistent/timetable"));
         ctx->CurrentUserId = 1;
+        // A group with about as many lessons in its semester at every database size, so that the
+        // sizes compare the same work.
         QSqlQuery& q = dm.run(QStringLiteral("SELECT s.AcadYearID, s.IsSemestrAutumn, sg.GroupID, COUNT(*) FROM SCHSchedule s "
                                             "JOIN SCHScheduleGroups sg ON sg.ScheduleID = s.ID GROUP BY s.AcadYearID, "
-                                            "s.IsSemestrAutumn, sg.GroupID ORDER BY COUNT(*) DESC, sg.GroupID LIMIT 1"));
+                                            "s.IsSemestrAutumn, sg.GroupID ORDER BY ABS(COUNT(*) - ?), sg.GroupID LIMIT 1"),
+                              {kLessonsOfTheBoardGroup});
         q.next();
         year = q.value(0).toInt();
         autumn = q.value(1).toInt();

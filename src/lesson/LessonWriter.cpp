@@ -44,59 +44,17 @@ QVariant LessonWriter::dateValue(const QDate& date) {
                           : QVariant(QMetaType(QMetaType::QString));
 }
 
-int LessonWriter::firstBusyGroup(const conflicts::When& when, const conflicts::Slot& slot, const QList<qint64>& groups,
-                                 int subGroup) {
-    if (groups.isEmpty())
-        return -1;
-    QVariantList values;
-    const QString part = conflicts::busyGroupsPart(slot, when, groups, subGroup, values);
-    QSet<qint64> busy;
-    for (const conflicts::Found& f : conflicts::run(dm_.connection(), {part}, values))
-        busy.insert(f.id);
-    for (int i = 0; i < groups.size(); ++i)
-        if (busy.contains(groups.at(i)))
-            return i;
-    return -1;
-}
-
-bool LessonWriter::anyGroupNotWorking(const conflicts::Slot& slot, const QList<qint64>& groups) {
-    if (groups.isEmpty())
-        return false;
-    QVariantList values;
-    const QString part = conflicts::offGroupsPart(slot, groups, values);
-    return !conflicts::run(dm_.connection(), {part}, values).isEmpty();
-}
-
-void LessonWriter::lockSlot(const conflicts::Slot& slot) {
-    // SQLite's BEGIN IMMEDIATE already holds the one write lock of the file.
-    if (dm_.engine() != Engine::PostgreSQL)
-        return;
-    const qint64 key = ((slot.year * 2 + slot.autumn) * 8 + slot.day) * 16 + slot.pair;
-    dm_.run(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {0x54540001, int(key & 0x7fffffff)});
-}
-
-WriteOutcome LessonWriter::insert(const LessonData& lesson, const QString& confirmedObjects) {
-    return write(0, lesson, lesson.subGroup, confirmedObjects);
-}
-
-WriteOutcome LessonWriter::update(int lessonId, const LessonData& lesson, int checkSubGroup,
-                                  const QString& confirmedObjects) {
-    return write(lessonId, lesson, checkSubGroup, confirmedObjects);
-}
-
-WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSubGroup, const QString& confirmedObjects) {
-    Rollback guard(dm_);
-    dm_.beginTransaction();
-    lockSlot(l.slot);
-
-    // The checks again, now that no other writer of the slot can come between them and the write.
+CheckResult LessonWriter::check(const LessonData& l, int lessonId, int checkSubGroup, qint64 boardGroup) {
     const conflicts::When when = whenOf(l, lessonId);
+    QList<qint64> groups = l.groups;
+    if (boardGroup != 0 && !groups.contains(boardGroup))
+        groups << boardGroup;
     QStringList parts;
     QVariantList values;
-    if (!l.groups.isEmpty()) {
-        parts << conflicts::busyGroupsPart(l.slot, when, l.groups, checkSubGroup, values);
+    if (!groups.isEmpty())
+        parts << conflicts::busyGroupsPart(l.slot, when, groups, checkSubGroup, values);
+    if (!l.groups.isEmpty())
         parts << conflicts::offGroupsPart(l.slot, l.groups, values);
-    }
     if (l.teacher != 0) {
         parts << conflicts::busyTeacherPart(l.slot, when, l.teacher, values);
         parts << conflicts::offTeacherPart(l.slot, l.teacher, values);
@@ -106,9 +64,9 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
         parts << conflicts::offAuditoryPart(l.slot, l.auditory, values);
     }
     QSet<qint64> busyGroups;
-    bool groupOff = false;
     QStringList busyObjects;
     QStringList offObjects;
+    CheckResult result;
     int lastKind = 0;
     for (const conflicts::Found& f : conflicts::run(dm_.connection(), parts, values)) {
         switch (f.kind) {
@@ -116,7 +74,7 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
             busyGroups.insert(f.id);
             break;
         case conflicts::OffGroup:
-            groupOff = true;
+            result.groupNotWorking = true;
             break;
         case conflicts::BusyTeacher:
         case conflicts::BusyAuditory:
@@ -130,27 +88,62 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
         }
         lastKind = f.kind;
     }
+    result.boardGroupBusy = boardGroup != 0 && busyGroups.contains(boardGroup);
+    for (int i = 0; i < l.groups.size() && result.firstBusyGroup < 0; ++i)
+        if (busyGroups.contains(l.groups.at(i)))
+            result.firstBusyGroup = i;
+    result.busyObjects = busyObjects.join(QStringLiteral(", "));
+    result.offObjects = offObjects.join(QStringLiteral(", "));
+    return result;
+}
+
+void LessonWriter::lockSlot(const conflicts::Slot& slot) {
+    // SQLite's BEGIN IMMEDIATE already holds the one write lock of the file.
+    if (dm_.engine() != Engine::PostgreSQL)
+        return;
+    const qint64 key = ((slot.year * 2 + slot.autumn) * 8 + slot.day) * 16 + slot.pair;
+    dm_.run(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {0x54540001, int(key & 0x7fffffff)});
+}
+
+WriteOutcome LessonWriter::insert(const LessonData& lesson, qint64 boardGroup, const QString& confirmedObjects) {
+    return write(0, lesson, lesson.subGroup, boardGroup, confirmedObjects);
+}
+
+WriteOutcome LessonWriter::update(int lessonId, const LessonData& lesson, int checkSubGroup,
+                                  const QString& confirmedObjects) {
+    return write(lessonId, lesson, checkSubGroup, 0, confirmedObjects);
+}
+
+WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSubGroup, qint64 boardGroup,
+                                 const QString& confirmedObjects) {
+    Rollback guard(dm_);
+    dm_.beginTransaction();
+    lockSlot(l.slot);
+
+    // The checks again, now that no other writer of the slot can come between them and the write.
+    const CheckResult found = check(l, lessonId, checkSubGroup, boardGroup);
     WriteOutcome outcome;
-    for (int i = 0; i < l.groups.size(); ++i) {
-        if (busyGroups.contains(l.groups.at(i))) {
-            outcome.kind = WriteOutcome::GroupBusy;
-            outcome.groupIndex = i;
-            return outcome;
-        }
-    }
-    const QString busyNames = busyObjects.join(QStringLiteral(", "));
-    if (!busyNames.isEmpty() && busyNames != confirmedObjects) {
-        outcome.kind = WriteOutcome::ObjectsBusy;
-        outcome.name = busyNames;
+    if (found.boardGroupBusy) {
+        outcome.kind = WriteOutcome::CellTaken;
         return outcome;
     }
-    if (groupOff) {
+    if (found.firstBusyGroup >= 0) {
+        outcome.kind = WriteOutcome::GroupBusy;
+        outcome.groupIndex = found.firstBusyGroup;
+        return outcome;
+    }
+    if (!found.busyObjects.isEmpty() && found.busyObjects != confirmedObjects) {
+        outcome.kind = WriteOutcome::ObjectsBusy;
+        outcome.name = found.busyObjects;
+        return outcome;
+    }
+    if (found.groupNotWorking) {
         outcome.kind = WriteOutcome::GroupNotWorking;
         return outcome;
     }
-    if (!offObjects.isEmpty()) {
+    if (!found.offObjects.isEmpty()) {
         outcome.kind = WriteOutcome::ObjectNotWorking;
-        outcome.name = offObjects.join(QStringLiteral(", "));
+        outcome.name = found.offObjects;
         return outcome;
     }
 

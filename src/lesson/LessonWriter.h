@@ -35,9 +35,18 @@ struct LessonData {
     QList<qint64> groups;  // the stream groups in list order
 };
 
+// What the checks of a lesson found, in the order the editor reports them.
+struct CheckResult {
+    bool boardGroupBusy = false;  // the board's own group cannot take the lesson in the cell
+    int firstBusyGroup = -1;      // the first busy stream group in list order
+    QString busyObjects;          // the busy teacher and auditory, as named to the clerk
+    bool groupNotWorking = false;  // the slot is not working for a stream group
+    QString offObjects;           // the teacher and auditory for whom the slot is not working
+};
+
 // The answer of a write.
 struct WriteOutcome {
-    enum Kind { Saved, GroupBusy, GroupNotWorking, ObjectNotWorking, ObjectsBusy } kind = Saved;
+    enum Kind { Saved, CellTaken, GroupBusy, GroupNotWorking, ObjectNotWorking, ObjectsBusy } kind = Saved;
     int groupIndex = -1;  // GroupBusy: the first busy group in list order
     QString name;         // ObjectNotWorking, ObjectsBusy: the names the check gave
     int lessonId = 0;     // Saved: the lesson's id
@@ -47,17 +56,16 @@ class LessonWriter {
 public:
     explicit LessonWriter(TDM& dm);
 
-    // The first busy group of the list in list order (-1 when none): one statement for all groups.
-    int firstBusyGroup(const conflicts::When& when, const conflicts::Slot& slot, const QList<qint64>& groups,
-                       int subGroup);
-    // Whether the slot is not working for any group of the list: one statement for all groups.
-    bool anyGroupNotWorking(const conflicts::Slot& slot, const QList<qint64>& groups);
+    // Every check of a lesson in one statement: the board's group in the cell (boardGroup, 0 for
+    // none), the stream groups, the teacher and the auditory, busy or not working. lessonId is an
+    // edited lesson that never counts against itself (0 for a new one); checkSubGroup is the
+    // subgroup the group checks are made for.
+    CheckResult check(const LessonData& lesson, int lessonId, int checkSubGroup, qint64 boardGroup);
 
     // Inserts a new lesson. confirmedObjects is the teacher/auditory clash the clerk accepted
     // (empty when none). Database errors are thrown after the transaction is rolled back.
-    WriteOutcome insert(const LessonData& lesson, const QString& confirmedObjects);
-    // Rewrites an existing lesson (its slot, subgroup and parity stay). checkSubGroup is the
-    // subgroup the group check is made for.
+    WriteOutcome insert(const LessonData& lesson, qint64 boardGroup, const QString& confirmedObjects);
+    // Rewrites an existing lesson (its slot, subgroup and parity stay).
     WriteOutcome update(int lessonId, const LessonData& lesson, int checkSubGroup, const QString& confirmedObjects);
 
     // Whether another lesson of the slot with an overlapping parity uses the auditory.
@@ -71,7 +79,8 @@ public:
     static QVariant dateValue(const QDate& date);
 
 private:
-    WriteOutcome write(int lessonId, const LessonData& lesson, int checkSubGroup, const QString& confirmedObjects);
+    WriteOutcome write(int lessonId, const LessonData& lesson, int checkSubGroup, qint64 boardGroup,
+                       const QString& confirmedObjects);
     void lockSlot(const conflicts::Slot& slot);
     TDM& dm_;
 };

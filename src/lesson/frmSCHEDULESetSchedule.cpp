@@ -569,23 +569,6 @@ void TformSCHEDULESetSchedule::cmdOKClick() {
     SaveLesson(chosenParityCode().toInt());
 }
 
-namespace {
-
-conflicts::When whenOf(const LessonData& l, int excludeId) {
-    conflicts::When w;
-    w.parity = l.parity;
-    if (l.begWeekKey)
-        w.begKey = *l.begWeekKey;
-    if (l.endWeekKey)
-        w.endKey = *l.endWeekKey;
-    w.excludeId = excludeId;
-    return w;
-}
-
-QVariant weekKey(const std::optional<int>& key) { return key ? QVariant(*key) : QVariant(QMetaType(QMetaType::Int)); }
-
-}  // namespace
-
 void TformSCHEDULESetSchedule::SaveLesson(int parity) {
     TformSchedule& b = board();
     const bool addMode = Tag == kAdd || Tag == kPaste;
@@ -610,63 +593,37 @@ void TformSCHEDULESetSchedule::SaveLesson(int parity) {
         ctx_.ShowInfoMessage(QStringLiteral("Выбранный день недели и пара указаны для группы ") + groupNames +
                              QStringLiteral(" как неучебный!!"));
     };
+    auto cellTaken = [&] {
+        ctx_.ShowInfoMessage(QStringLiteral("Не удается установить на текущий день недели и текущую пару выбранное "
+                                            "занятие, т.к. выбранная ячейка в расписании уже занята!"));
+    };
     auto objectOff = [&](const QString& name) {
         ctx_.ShowInfoMessage(QStringLiteral("Выбранный день недели и пара указаны для объекта \"") + name +
                              QStringLiteral("\" как нерабочий!!"));
     };
 
-    // A1: the cell must take the lesson.
-    if (addMode && !b.AllowLessonArrange(WeekDay, PairN, parity, l.subGroup, l.begWeekKey, l.endWeekKey)) {
-        ctx_.ShowInfoMessage(QStringLiteral("Не удается установить на текущий день недели и текущую пару выбранное "
-                                            "занятие, т.к. выбранная ячейка в расписании уже занята!"));
+    // A1 to A5 (E3 to E6), answered by one statement: the cell must take the lesson, no stream
+    // group may be busy (the first busy one in list order is named), a busy teacher or auditory
+    // may be accepted by the clerk, and the slot must be a working one for everybody.
+    const qint64 boardGroup = addMode ? b.groupId().toLongLong() : 0;
+    const CheckResult found = writer.check(l, lessonId, checkSubGroup, boardGroup);
+    if (found.boardGroupBusy) {
+        cellTaken();
         return;
     }
-    // A2, E3: no stream group may be busy; the first busy one in list order is named.
-    const int busy = writer.firstBusyGroup(whenOf(l, lessonId), l.slot, l.groups, checkSubGroup);
-    if (busy >= 0) {
-        groupBusy(busy);
+    if (found.firstBusyGroup >= 0) {
+        groupBusy(found.firstBusyGroup);
         return;
     }
-    // A3, E4: a busy teacher or auditory may be accepted by the clerk.
-    ProcParams p{{QStringLiteral("AcadYearID"), b.academicYearId().toInt()},
-                 {QStringLiteral("IsStudySessionWinter"), b.IsSemestrAutumn},
-                 {QStringLiteral("WeekDay"), WeekDay},
-                 {QStringLiteral("PairNumber"), PairN},
-                 {QStringLiteral("EmployeeID"), QString::number(l.teacher)},
-                 {QStringLiteral("AuditoryID"), QString::number(l.auditory)},
-                 {QStringLiteral("GroupID"), QString()},
-                 {QStringLiteral("SubGroup"), 0},
-                 {QStringLiteral("EveryWeek"), parity},
-                 {QStringLiteral("beg_nedeli"), weekKey(l.begWeekKey)},
-                 {QStringLiteral("end_nedeli"), weekKey(l.endWeekKey)}};
-    if (!addMode)
-        p.insert(QStringLiteral("ScheduleID"), lessonId);
-    QString confirmed = ctx_.DM
-                            .callProcedure(addMode ? QStringLiteral("SCHObjectsEngaged")
-                                                   : QStringLiteral("SCHObjectsEngagedInEditMode"),
-                                           p)
-                            .output(QStringLiteral("ResErrMSG"))
-                            .toString();
+    QString confirmed = found.busyObjects;
     if (!confirmed.isEmpty() && !confirmObjects(confirmed, addMode))
         return;
-    // A4, A5 (E5, E6): non-working slots of the groups, the teacher and the auditory.
-    if (writer.anyGroupNotWorking(l.slot, l.groups)) {
+    if (found.groupNotWorking) {
         groupOff();
         return;
     }
-    const QString off = ctx_.DM
-                            .callProcedure(QStringLiteral("SCHAllowObjectsArrangeThisTime"),
-                                           {{QStringLiteral("AcadYearID"), b.academicYearId().toInt()},
-                                            {QStringLiteral("IsStudySessionWinter"), b.IsSemestrAutumn},
-                                            {QStringLiteral("WeekDay"), WeekDay},
-                                            {QStringLiteral("PairNumber"), PairN},
-                                            {QStringLiteral("EmployeeID"), QString::number(l.teacher)},
-                                            {QStringLiteral("AuditoryID"), QString::number(l.auditory)},
-                                            {QStringLiteral("GroupID"), QString()}})
-                            .output(QStringLiteral("ResErrMSG"))
-                            .toString();
-    if (!off.isEmpty()) {
-        objectOff(off);
+    if (!found.offObjects.isEmpty()) {
+        objectOff(found.offObjects);
         return;
     }
     // A6 to A8, E7 to E10: the write, with the checks repeated under the slot's lock. A clash that
@@ -674,7 +631,7 @@ void TformSCHEDULESetSchedule::SaveLesson(int parity) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         WriteOutcome outcome;
         try {
-            outcome = addMode ? writer.insert(l, confirmed) : writer.update(lessonId, l, checkSubGroup, confirmed);
+            outcome = addMode ? writer.insert(l, boardGroup, confirmed) : writer.update(lessonId, l, checkSubGroup, confirmed);
         } catch (const SqlError& e) {
             ctx_.ShowErrorMessage(QStringLiteral("Ошибка при попытке записи данных:\r\n<<") + e.message() +
                                   QStringLiteral(">>"));
@@ -683,6 +640,9 @@ void TformSCHEDULESetSchedule::SaveLesson(int parity) {
         switch (outcome.kind) {
         case WriteOutcome::Saved:
             closeWith(mrOk);
+            return;
+        case WriteOutcome::CellTaken:
+            cellTaken();
             return;
         case WriteOutcome::GroupBusy:
             groupBusy(outcome.groupIndex);

@@ -214,6 +214,12 @@ QSqlQuery& exec(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     }
     auto it = cache->prepared.find(sql);
     if (it == cache->prepared.end()) {
+        // Texts that differ only in the length of a value list add up; keep the cache small by
+        // dropping the statements nobody is reading now.
+        if (cache->prepared.size() >= 256) {
+            for (auto old = cache->prepared.begin(); old != cache->prepared.end();)
+                old = old->isActive() ? std::next(old) : cache->prepared.erase(old);
+        }
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(sql))

@@ -55,7 +55,7 @@ TEST_P(ConcurrentSave, ExactlyOneOfTheClashingSavesWinsEachRound) {
             // Clerk 0 books groups 1 and 2, the others group 1 (with group 3 for some).
             l.groups = index == 0 ? QList<qint64>{1, 2} : index == 1 ? QList<qint64>{3, 1} : QList<qint64>{1};
             try {
-                const WriteOutcome o = writer.insert(l, QString());
+                const WriteOutcome o = writer.insert(l, 1, QString());
                 if (o.kind == WriteOutcome::Saved)
                     ++saved;
                 else
@@ -119,18 +119,18 @@ TEST_P(ConcurrentSave, ThirtyStreamGroupsSaveInAFixedNumberOfStatements) {
     for (int g = 10; g < 40; ++g)
         l.groups << g;
     dm.resetStatementCount();
-    EXPECT_EQ(writer.firstBusyGroup({}, l.slot, l.groups, 0), -1);
-    EXPECT_FALSE(writer.anyGroupNotWorking(l.slot, l.groups));
-    EXPECT_EQ(writer.insert(l, QString()).kind, WriteOutcome::Saved);
+    const CheckResult found = writer.check(l, 0, 0, 10);
+    EXPECT_EQ(found.firstBusyGroup, -1);
+    EXPECT_FALSE(found.groupNotWorking);
+    EXPECT_EQ(writer.insert(l, 10, QString()).kind, WriteOutcome::Saved);
     const qint64 thirty = dm.statementCount();
     l.slot.pair = 3;
     l.groups = {10};
     dm.resetStatementCount();
-    writer.firstBusyGroup({}, l.slot, l.groups, 0);
-    writer.anyGroupNotWorking(l.slot, l.groups);
-    writer.insert(l, QString());
+    writer.check(l, 0, 0, 10);
+    writer.insert(l, 10, QString());
     EXPECT_EQ(dm.statementCount(), thirty);
-    EXPECT_LE(thirty, 9);
+    EXPECT_LE(thirty, 7);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SCHScheduleGroups")).toInt(), 31);
 }
 

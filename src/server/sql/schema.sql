@@ -1,6 +1,6 @@
 -- Timetable database, schema version 1.
 -- One text for both engines; the loader replaces the @TOKENS@ by the engine's spelling
--- (see SchemaManager.cpp). Names that need quoting are quoted the same way on both engines.
+-- (see Schema.cpp). Names that need quoting are quoted the same way on both engines.
 -- Statements are separated by lines holding a single ';;'.
 
 -- ---------------------------------------------------------------------------
@@ -114,7 +114,7 @@ CREATE TABLE SCHStudyType (ID INTEGER PRIMARY KEY, StudyTypeName VARCHAR(20) NOT
 ;;
 CREATE TABLE nedeli_shedule (id_nedel_shedule INTEGER PRIMARY KEY, num_nedeli INTEGER NOT NULL UNIQUE)
 ;;
-CREATE TABLE SCHTime (id_time @AUTOID@, Time_ CHAR(15) NOT NULL, sort INTEGER NOT NULL,
+CREATE TABLE SCHTime (id_time @AUTOID@, Time_ VARCHAR(15) NOT NULL, sort INTEGER NOT NULL,
   prov_time INTEGER NOT NULL DEFAULT 0, vid_time INTEGER NOT NULL DEFAULT 0)
 ;;
 CREATE TABLE SCHSchedule (ID @AUTOID@,
