@@ -23,13 +23,16 @@ void MenuMerger::setChildMenus(const GroupedMenus& menus) {
 QList<QMenu*> MenuMerger::merge(const GroupedMenus& frame, const GroupedMenus& child) {
     GroupedMenus shown;
     for (const auto& [group, menu] : frame) {
-        QMenu* replacement = menu;
+        // A child may bring several menus for one group: together, in its order, they take the
+        // place of the frame's menu.
+        bool replaced = false;
         for (const auto& [childGroup, childMenu] : child)
             if (childGroup == group && childMenu) {
-                replacement = childMenu;
-                break;
+                shown.append({group, childMenu});
+                replaced = true;
             }
-        shown.append({group, replacement});
+        if (!replaced)
+            shown.append({group, menu});
     }
     for (const auto& [group, menu] : child) {
         if (!menu || std::any_of(frame.cbegin(), frame.cend(), [g = group](const auto& f) { return f.first == g; }))
