@@ -3,11 +3,13 @@
 #include "LogicView.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 namespace tt {
 
@@ -117,6 +119,8 @@ int QtUserInteraction::showModal(ModalDialog& dialog) {
         dialog.closeWith(mrCancel);
     return dialog.ModalResult;
 }
+
+bool QtUserInteraction::openUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
 
 void QtUserInteraction::repaint() {
     for (QWidget* window : QApplication::topLevelWidgets()) {

@@ -29,6 +29,7 @@ public:
 
     MsgResult ask(const Message& message) override;
     int showModal(ModalDialog& dialog) override;
+    bool openUrl(const QString& url) override;
     void repaint() override;
     void sleep(int milliseconds) override;
 
