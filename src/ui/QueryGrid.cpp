@@ -1,0 +1,163 @@
+#include "QueryGrid.h"
+
+#include "shell/QueryObject.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tt {
+
+QueryTableModel::QueryTableModel(const QueryObject& query, QList<GridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), query_(query), columns_(std::move(columns)) {}
+
+void QueryTableModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+int QueryTableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !query_.isOpen())
+        return 0;
+    return query_.recordCount();
+}
+
+int QueryTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
+
+QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() >= columns_.size())
+        return {};
+    const GridColumn& column = columns_.at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
+        const QVariant value =
+            column.calculated ? column.calculated(index.row()) : query_.value(index.row(), column.field);
+        if (role == Qt::DisplayRole)
+            return value.toString().trimmed();
+        // Long names are cut by the column; the whole text is a hover away.
+        const QString text = value.toString().trimmed();
+        return text.size() > 24 ? QVariant(text) : QVariant();
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(column.alignment);
+    case Qt::BackgroundRole: {
+        if (column.background.isValid())
+            return column.background;
+        if (rowBackground_) {
+            const QColor colour = rowBackground_(index.row());
+            if (colour.isValid())
+                return colour;
+        }
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return columns_.at(section).title;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    return {};
+}
+
+QueryGrid::QueryGrid(QueryObject& query, QList<GridColumn> columns, int countColumn, QWidget* parent)
+    : QWidget(parent), query_(query), countColumn_(countColumn) {
+    QList<int> widths;
+    for (const GridColumn& c : columns)
+        widths << c.width;
+    model_ = new QueryTableModel(query, std::move(columns), this);
+
+    view_ = new QTableView(this);
+    view_->setModel(model_);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setAlternatingRowColors(false);
+    view_->setWordWrap(false);
+    view_->setTextElideMode(Qt::ElideRight);
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setStretchLastSection(true);
+    view_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    for (int i = 0; i < widths.size(); ++i)
+        if (widths.at(i) > 0)
+            view_->setColumnWidth(i, widths.at(i));
+    view_->installEventFilter(this);
+
+    footer_ = new QWidget(this);
+    footer_->setFixedHeight(view_->fontMetrics().height() + 6);
+    count_ = new QLabel(footer_);
+    count_->setObjectName(QStringLiteral("RowCount"));
+    count_->setVisible(countColumn_ >= 0);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(view_, 1);
+    layout->addWidget(footer_);
+
+    connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit rowActivated();
+    });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { currentRowChanged(current.isValid() ? current.row() : -1); });
+    QHeaderView* header = view_->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, &QueryGrid::placeCount);
+    connect(header, &QHeaderView::geometriesChanged, this, &QueryGrid::placeCount);
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &QueryGrid::placeCount);
+}
+
+void QueryGrid::setRowBackground(std::function<QColor(int row)> colour) {
+    model_->setRowBackground(std::move(colour));
+    model_->reload();
+}
+
+void QueryGrid::refresh() {
+    refreshing_ = true;
+    model_->reload();
+    const int row = query_.isOpen() ? query_.recNo() : -1;
+    if (row >= 0 && row < model_->rowCount()) {
+        view_->setCurrentIndex(model_->index(row, 0));
+        view_->scrollTo(model_->index(row, 0));
+    } else {
+        view_->clearSelection();
+    }
+    refreshing_ = false;
+    count_->setText(QStringLiteral("Всего: %1").arg(model_->rowCount()));
+    placeCount();
+}
+
+void QueryGrid::currentRowChanged(int row) {
+    // The model is reset while the logic's rows are shown again: that is no pick of the user.
+    if (refreshing_ || row < 0)
+        return;
+    query_.setRecNo(row);
+}
+
+void QueryGrid::placeCount() {
+    if (countColumn_ < 0 || countColumn_ >= model_->columnCount())
+        return;
+    const QHeaderView* header = view_->horizontalHeader();
+    const int x = view_->frameWidth() + header->sectionViewportPosition(countColumn_);
+    const int width = std::max(header->sectionSize(countColumn_), count_->sizeHint().width());
+    count_->setGeometry(std::max(0, x) + 4, 0, width, footer_->height());
+}
+
+bool QueryGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeCount();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tt
