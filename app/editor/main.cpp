@@ -2,9 +2,11 @@
 
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
+#include "ui/LessonDialogs.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/QtUserInteraction.h"
+#include "ui/ScheduleBoardWindow.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
     tt::QtUserInteraction ui;
     tt::AppContext ctx(dm, ui, QCoreApplication::applicationFilePath());
     tt::registerShellDialogs(ctx);
+    tt::registerLessonDialogs(ctx);
+    tt::registerScheduleBoardWindow();
 
     tt::MainWindow window(ctx);
     ui.setParentWidget(&window);

@@ -1,0 +1,541 @@
+#include "ScheduleBoardWindow.h"
+
+#include "LogicDialog.h"
+#include "MainWindow.h"
+#include "QtUserInteraction.h"
+#include "board/frmSchedule.h"
+#include "shell/ScheduleCodes.h"
+#include "shell/UnitCommon.h"
+
+#include <QAction>
+#include <algorithm>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTextLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace tt {
+
+namespace {
+
+const QColor kPanelColour(186, 209, 218);
+const QColor kPairColumnColour(200, 210, 221);
+const QColor kHeaderColour(223, 230, 228);
+const QColor kMaroon(128, 0, 0);
+
+constexpr int kGroupActions = 10;
+constexpr int kGroupEdit = 11;
+constexpr int kRowHeight = 96;
+constexpr int kPairColumnWidth = 34;
+
+// The dashed line between the odd-week and the even-week lessons of a cell.
+bool isRule(const QString& line) {
+    return line.size() >= 8 && std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c == QLatin1Char('-'); });
+}
+
+// Lays the lines of a cell out from the top left, wrapping long lines at word boundaries; draws
+// them when a painter is given. Returns the height the text needs.
+int layoutCell(const QString& text, const QFont& font, const QRect& area, QPainter* painter) {
+    const QFontMetrics metrics(font);
+    const int lineHeight = metrics.lineSpacing();
+    int y = area.top();
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty()) {
+            y += lineHeight;
+            continue;
+        }
+        if (isRule(line)) {
+            const int ruleHeight = lineHeight / 2 + 2;
+            if (painter) {
+                painter->save();
+                painter->setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
+                const int middle = y + ruleHeight / 2;
+                painter->drawLine(area.left(), middle, area.right(), middle);
+                painter->restore();
+            }
+            y += ruleHeight;
+            continue;
+        }
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal lineTop = 0;
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(area.width());
+            l.setPosition(QPointF(0, lineTop));
+            lineTop += lineHeight;
+        }
+        layout.endLayout();
+        if (painter)
+            layout.draw(painter, QPointF(area.left(), y));
+        y += int(lineTop);
+    }
+    return y - area.top();
+}
+
+// The day cells: several lines from the top left, wrapped to the column's width, the dashed
+// line drawn as a line; the whole text as a tooltip when the cell cuts it off.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : nullptr;
+        if (style)
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        painter->save();
+        const QRect area = textArea(option.rect);
+        painter->setClipRect(option.rect.adjusted(1, 1, -1, -1));
+        const bool selected = opt.state & QStyle::State_Selected;
+        painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(opt.font);
+        layoutCell(text, opt.font, area, painter);
+        painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QRect area = textArea(option.rect);
+        if (!text.trimmed().isEmpty() && layoutCell(text, option.font, area, nullptr) > area.height()) {
+            QToolTip::showText(event->globalPos(), text.trimmed(), view, option.rect);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+
+private:
+    static QRect textArea(const QRect& cell) { return cell.adjusted(4, 2, -4, -2); }
+};
+
+void setPanelColour(QWidget* panel) {
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, kPanelColour);
+    panel->setPalette(palette);
+}
+
+}  // namespace
+
+ScheduleBoardWindow::ScheduleBoardWindow(TformSchedule& logic, AppContext& ctx, QWidget* parent)
+    : QWidget(parent), logic_(logic), ctx_(ctx) {
+    setObjectName(QStringLiteral("formSchedule"));
+    setWindowTitle(logic.caption());
+
+    add_ = makeAction(logic.ActionAdd, QStringLiteral("ActionAdd"), &TformSchedule::ActionAddExecute,
+                      QKeySequence(Qt::CTRL | Qt::Key_N));
+    edit_ = makeAction(logic.ActionEdit, QStringLiteral("ActionEdit"), &TformSchedule::ActionEditExecute,
+                       QKeySequence(Qt::CTRL | Qt::Key_E));
+    delete_ = makeAction(logic.ActionDelete, QStringLiteral("ActionDelete"), &TformSchedule::ActionDeleteExecute,
+                         QKeySequence(Qt::CTRL | Qt::Key_D));
+    refresh_ = makeAction(logic.ActionRefresh, QStringLiteral("ActionRefresh"), &TformSchedule::ActionRefreshExecute,
+                          QKeySequence(Qt::Key_F5));
+    changeAuditory_ = makeAction(logic.ActionChangeAuditory, QStringLiteral("ActionChangeAuditory"),
+                                 &TformSchedule::ActionChangeAuditoryExecute, QKeySequence(Qt::CTRL | Qt::Key_M));
+    copy_ = makeAction(logic.ActionCopyLesson, QStringLiteral("ActionCopyLesson"), &TformSchedule::ActionCopyLessonExecute,
+                       QKeySequence(Qt::CTRL | Qt::Key_C));
+    copyEven_ = makeAction(logic.ActionCopyLesson2, QStringLiteral("ActionCopyLesson2"),
+                           &TformSchedule::ActionCopyLesson2Execute);
+    paste_ = makeAction(logic.ActionPasteLesson, QStringLiteral("ActionPasteLesson"),
+                        &TformSchedule::ActionPasteLessonExecute, QKeySequence(Qt::CTRL | Qt::Key_V));
+    checkAuditories_ = makeAction(logic.ActionCheckAuditoryEngagement, QStringLiteral("ActionCheckAuditoryEngagement"),
+                                  &TformSchedule::ActionCheckAuditoryEngagementExecute);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildToolbar());
+    layout->addWidget(buildFilters());
+    buildGrid();
+    layout->addWidget(grid_, 1);
+    // While the grid is hidden (no group yet) the panels stay at the top.
+    layout->addStretch(0);
+    buildMenus();
+    refreshFromLogic();
+}
+
+ScheduleBoardWindow::~ScheduleBoardWindow() {
+    // The merged menus may still be on the main window's bar; they go with the board.
+    delete actionsMenu_;
+    delete editMenu_;
+    delete referenceMenu_;
+    delete reportsMenu_;
+}
+
+QAction* ScheduleBoardWindow::makeAction(const ActionState& state, const QString& objectName,
+                                         void (TformSchedule::*handler)(), const QKeySequence& shortcut) {
+    auto* action = new QAction(state.caption, this);
+    action->setObjectName(objectName);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        // Only while the board (or its grid) has the focus: Ctrl+C in a lesson dialog's box
+        // copies text.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, handler] { run([this, handler] { (logic_.*handler)(); }); });
+    actions_.append({action, &state});
+    return action;
+}
+
+QToolButton* ScheduleBoardWindow::toolButton(const QString& caption, const QString& objectName, QAction* action) {
+    auto* b = new QToolButton;
+    b->setObjectName(objectName);
+    b->setText(caption);
+    b->setToolTip(caption);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setFocusPolicy(Qt::NoFocus);
+    if (action) {
+        connect(b, &QToolButton::clicked, action, &QAction::trigger);
+        buttons_.append({b, action});
+    }
+    return b;
+}
+
+QWidget* ScheduleBoardWindow::buildToolbar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("ToolBar"));
+    setPanelColour(bar);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(2);
+    row->addWidget(toolButton(QStringLiteral("Добавить"), QStringLiteral("ToolButtonAdd"), add_));
+    row->addWidget(toolButton(QStringLiteral("Редактировать"), QStringLiteral("ToolButtonEdit"), edit_));
+    row->addWidget(toolButton(QStringLiteral("Удалить"), QStringLiteral("ToolButtonDelete"), delete_));
+    copyButton_ = toolButton(QStringLiteral("Копировать"), QStringLiteral("ToolButtonCopyLesson"), copy_);
+    row->addWidget(copyButton_);
+    copyEvenButton_ = toolButton(logic_.ActionCopyLesson2.caption, QStringLiteral("ToolButtonCopyLesson2"), copyEven_);
+    row->addWidget(copyEvenButton_);
+    row->addWidget(toolButton(QStringLiteral("Вставить"), QStringLiteral("ToolButtonPasteLesson"), paste_));
+    row->addWidget(toolButton(QStringLiteral("В другую аудит."), QStringLiteral("ToolButtonChangeAuditory"), changeAuditory_));
+    row->addWidget(toolButton(QStringLiteral("Обновить"), QStringLiteral("ToolButtonRefresh"), refresh_));
+    reportButton_ = toolButton(QStringLiteral("Отчет"), QStringLiteral("cxButton1"), nullptr);
+    connect(reportButton_, &QToolButton::clicked, this, [this] { run([this] { logic_.cxButton1Click(); }); });
+    row->addWidget(reportButton_);
+    row->addStretch(1);
+    return bar;
+}
+
+QWidget* ScheduleBoardWindow::buildFilters() {
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("FilterPanel"));
+    setPanelColour(panel);
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+
+    auto combo = [this](const QString& name, int minimumChars, void (TformSchedule::*handler)(), Choice TformSchedule::*member) {
+        auto* box = new QComboBox;
+        box->setObjectName(name);
+        box->setEditable(false);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(minimumChars);
+        connect(box, &QComboBox::activated, this, [this, handler, member](int index) {
+            if (refreshing_)
+                return;
+            run([this, handler, member, index] {
+                (logic_.*member).index = index;
+                (logic_.*handler)();
+            });
+        });
+        return box;
+    };
+    auto label = [](const QString& text) {
+        auto* l = new QLabel(text);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+
+    department_ = combo(QStringLiteral("cbDepartment"), 24, &TformSchedule::cbDepartmentClick, &TformSchedule::cbDepartment);
+    academicYear_ = combo(QStringLiteral("cbAcademicYear"), 10, &TformSchedule::cbAcademicYearClick, &TformSchedule::cbAcademicYear);
+    semestr_ = combo(QStringLiteral("cbSemestr"), 9, &TformSchedule::cbSemestrClick, &TformSchedule::cbSemestr);
+    educationForm_ = combo(QStringLiteral("cbEducationForm"), 24, &TformSchedule::cbEducationFormClick, &TformSchedule::cbEducationForm);
+    course_ = combo(QStringLiteral("cbCourse"), 10, &TformSchedule::cbCourseClick, &TformSchedule::cbCourse);
+    group_ = combo(QStringLiteral("cbGroup"), 9, &TformSchedule::cbGroupClick, &TformSchedule::cbGroup);
+
+    grid->addWidget(label(QStringLiteral("Факультет:")), 0, 0);
+    grid->addWidget(department_, 0, 1);
+    grid->addWidget(label(QStringLiteral("Учебный год:")), 0, 2);
+    grid->addWidget(academicYear_, 0, 3);
+    grid->addWidget(label(QStringLiteral("Семестр:")), 0, 4);
+    grid->addWidget(semestr_, 0, 5);
+    grid->addWidget(label(QStringLiteral("Форма обучения:")), 1, 0);
+    grid->addWidget(educationForm_, 1, 1);
+    grid->addWidget(label(QStringLiteral("Курс:")), 1, 2);
+    grid->addWidget(course_, 1, 3);
+    grid->addWidget(label(QStringLiteral("Группа:")), 1, 4);
+    grid->addWidget(group_, 1, 5);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(3, 1);
+    grid->setColumnStretch(5, 1);
+    grid->setColumnStretch(6, 2);
+
+    speciality_ = new QLabel;
+    speciality_->setObjectName(QStringLiteral("Label4"));
+    speciality_->setAlignment(Qt::AlignCenter);
+    speciality_->setTextFormat(Qt::PlainText);
+    QFont bold = speciality_->font();
+    bold.setBold(true);
+    speciality_->setFont(bold);
+    QPalette maroon = speciality_->palette();
+    maroon.setColor(QPalette::WindowText, kMaroon);
+    speciality_->setPalette(maroon);
+    grid->addWidget(speciality_, 2, 0, 1, 7);
+    return panel;
+}
+
+void ScheduleBoardWindow::buildGrid() {
+    grid_ = new QTableWidget(codes::kPairs, codes::kWeekDays + 1);
+    grid_->setObjectName(QStringLiteral("GridSchedule"));
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid_->setWordWrap(true);
+    auto* cells = new CellDelegate(grid_);
+    for (int c = 1; c <= codes::kWeekDays; ++c)
+        grid_->setItemDelegateForColumn(c, cells);
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QStringList titles{QStringLiteral("Пары")};
+    for (int day = 1; day <= codes::kWeekDays; ++day)
+        titles << codes::weekDayName(day);
+    grid_->setHorizontalHeaderLabels(titles);
+    QHeaderView* header = grid_->horizontalHeader();
+    header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(223, 230, 228); color: navy; "
+                                         "font-weight: bold; padding: 3px; border: none; "
+                                         "border-right: 1px solid rgb(176, 186, 184); border-bottom: 1px solid rgb(176, 186, 184); }"));
+    header->setMinimumSectionSize(kPairColumnWidth);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    // Wide enough for its bold caption.
+    QFont headerFont = grid_->font();
+    headerFont.setBold(true);
+    const int captionWidth = QFontMetrics(headerFont).horizontalAdvance(titles.first()) + 12;
+    grid_->setColumnWidth(0, std::max(kPairColumnWidth, captionWidth));
+    for (int c = 1; c <= codes::kWeekDays; ++c)
+        header->setSectionResizeMode(c, QHeaderView::Stretch);
+    header->setHighlightSections(false);
+
+    // The row handles: a narrow header the user drags to make the rows taller or lower.
+    QHeaderView* rows = grid_->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Interactive);
+    rows->setDefaultSectionSize(kRowHeight);
+    rows->setMinimumSectionSize(24);
+    rows->setFixedWidth(10);
+    rows->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(223, 230, 228); border: none; "
+                                       "border-bottom: 1px solid rgb(176, 186, 184); }"));
+    QStringList blank;
+    for (int r = 0; r < codes::kPairs; ++r)
+        blank << QString();
+    grid_->setVerticalHeaderLabels(blank);
+    for (int r = 0; r < codes::kPairs; ++r)
+        grid_->setRowHeight(r, kRowHeight);
+
+    QFont bold = grid_->font();
+    bold.setBold(true);
+    for (int r = 0; r < codes::kPairs; ++r) {
+        auto* pair = new QTableWidgetItem(codes::pairCaption(r + 1));
+        pair->setFlags(Qt::ItemIsEnabled);
+        pair->setFont(bold);
+        pair->setBackground(kPairColumnColour);
+        pair->setTextAlignment(Qt::AlignCenter);
+        grid_->setItem(r, 0, pair);
+        for (int c = 1; c <= codes::kWeekDays; ++c) {
+            auto* cell = new QTableWidgetItem;
+            cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            grid_->setItem(r, c, cell);
+        }
+    }
+
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+        if (refreshing_)
+            return;
+        run([this, row, column] { logic_.setFocusedCell(row, column); });
+    });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (refreshing_)
+            return;
+        run([this, row, column] {
+            if (logic_.focusedRow != row || logic_.focusedColumn != column)
+                logic_.setFocusedCell(row, column);
+            logic_.GridScheduleTVDblClick();
+        });
+    });
+    connect(grid_, &QTableWidget::customContextMenuRequested, this, &ScheduleBoardWindow::showContextMenu);
+}
+
+void ScheduleBoardWindow::buildMenus() {
+    popup_ = new QMenu(this);
+    popup_->setObjectName(QStringLiteral("PopupMenu"));
+    popup_->addAction(add_);
+    popup_->addAction(edit_);
+    popup_->addAction(delete_);
+    popup_->addSeparator();
+    popup_->addAction(changeAuditory_);
+    popup_->addSeparator();
+    popup_->addAction(copy_);
+    popup_->addAction(copyEven_);
+    popup_->addAction(paste_);
+    popup_->addSeparator();
+    popup_->addAction(refresh_);
+
+    // The merged menus live on the main window's bar while the board is active; they are not
+    // children of the board so that they are not drawn inside it.
+    actionsMenu_ = new QMenu(QStringLiteral("Действия"));
+    actionsMenu_->setObjectName(QStringLiteral("MenuActions"));
+    actionsMenu_->addAction(add_);
+    actionsMenu_->addAction(edit_);
+    actionsMenu_->addAction(delete_);
+    actionsMenu_->addSeparator();
+    actionsMenu_->addAction(changeAuditory_);
+    actionsMenu_->addSeparator();
+    actionsMenu_->addSeparator();
+    actionsMenu_->addAction(checkAuditories_);
+
+    editMenu_ = new QMenu(QStringLiteral("Правка"));
+    editMenu_->setObjectName(QStringLiteral("MenuEdit"));
+    editMenu_->addAction(copy_);
+    editMenu_->addAction(copyEven_);
+    editMenu_->addAction(paste_);
+    editMenu_->addSeparator();
+    editMenu_->addAction(refresh_);
+
+    // The reference windows these entries open are not in the program yet.
+    referenceMenu_ = new QMenu(QStringLiteral("Справочник"));
+    referenceMenu_->setObjectName(QStringLiteral("MenuReference"));
+    const QStringList references{QStringLiteral("Просмотр учебного план"), QStringLiteral("Аудитории"),
+                                 QStringLiteral("Дисциплины"), QStringLiteral("Дисциплины исключения"),
+                                 QStringLiteral("Новые преподаватели")};
+    for (int i = 0; i < references.size(); ++i) {
+        referenceMenu_->addAction(references.at(i))->setEnabled(false);
+        if (i == 0 || i == 1 || i == 3)
+            referenceMenu_->addSeparator();
+    }
+
+    reportsMenu_ = new QMenu(QStringLiteral("Отчеты"));
+    reportsMenu_->setObjectName(QStringLiteral("MenuReports"));
+    auto report = [this](QMenu* menu, const QString& caption, void (TformSchedule::*handler)()) {
+        menu->addAction(caption, this, [this, handler] { run([this, handler] { (logic_.*handler)(); }); });
+    };
+    report(reportsMenu_, QStringLiteral("Отчет факультета данного курса"), &TformSchedule::N15Click);
+    report(reportsMenu_, QStringLiteral("Расписание кафедры"), &TformSchedule::N20Click);
+    report(reportsMenu_, QStringLiteral("Расписание преподавателя"), &TformSchedule::N16Click);
+    QMenu* load = reportsMenu_->addMenu(QStringLiteral("Загруженность аудиторий"));
+    report(load, QStringLiteral("Загруженность одной аудитории"), &TformSchedule::N18Click);
+    report(load, QStringLiteral("Загруженность одного корпуса"), &TformSchedule::N19Click);
+    report(reportsMenu_, QStringLiteral("Расписание группы"), &TformSchedule::N21Click);
+}
+
+QList<QPair<int, QMenu*>> ScheduleBoardWindow::mergedMenus() const {
+    return {{kGroupActions, actionsMenu_}, {kGroupEdit, editMenu_}, {kGroupEdit, referenceMenu_}, {kGroupEdit, reportsMenu_}};
+}
+
+void ScheduleBoardWindow::run(const std::function<void()>& handler) {
+    RunHandler(ctx_, handler);
+    refreshFromLogic();
+}
+
+void ScheduleBoardWindow::refreshFromLogic() {
+    refreshing_ = true;
+    show::choice(department_, logic_.cbDepartment);
+    show::choice(academicYear_, logic_.cbAcademicYear);
+    show::choice(semestr_, logic_.cbSemestr);
+    show::choice(educationForm_, logic_.cbEducationForm);
+    show::choice(course_, logic_.cbCourse);
+    show::choice(group_, logic_.cbGroup);
+    speciality_->setText(logic_.Label4);
+
+    for (const BoundAction& bound : actions_) {
+        bound.action->setText(bound.state->caption);
+        bound.action->setEnabled(bound.state->enabled);
+        bound.action->setVisible(bound.state->visible);
+    }
+    for (const auto& [b, action] : buttons_)
+        b->setEnabled(action->isEnabled());
+    copyButton_->setToolTip(logic_.ToolButtonCopyLessonHint);
+    copyEvenButton_->setText(logic_.ActionCopyLesson2.caption);
+    copyEvenButton_->setToolTip(logic_.ActionCopyLesson2.caption);
+    reportButton_->setEnabled(logic_.cxButton1Enabled);
+
+    showGrid();
+    refreshing_ = false;
+}
+
+void ScheduleBoardWindow::showGrid() {
+    grid_->setVisible(logic_.gridVisible);
+    for (int r = 0; r < codes::kPairs; ++r)
+        for (int c = 1; c <= codes::kWeekDays; ++c) {
+            const QString text = QtUserInteraction::displayText(logic_.cellText[r][c - 1]);
+            QTableWidgetItem* cell = grid_->item(r, c);
+            if (cell->text() != text)
+                cell->setText(text);
+        }
+    const QSignalBlocker blocker(grid_);
+    const int row = logic_.focusedRow;
+    const int column = logic_.focusedColumn;
+    if (row >= 0 && row < grid_->rowCount() && column >= 0 && column < grid_->columnCount()) {
+        if (grid_->currentRow() != row || grid_->currentColumn() != column)
+            grid_->setCurrentCell(row, column);
+    }
+}
+
+void ScheduleBoardWindow::showContextMenu(const QPoint& at) {
+    const QModelIndex index = grid_->indexAt(at);
+    if (index.isValid() && (index.row() != logic_.focusedRow || index.column() != logic_.focusedColumn))
+        grid_->setCurrentCell(index.row(), index.column());
+    popup_->exec(grid_->viewport()->mapToGlobal(at));
+}
+
+void ScheduleBoardWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (started_)
+        return;
+    started_ = true;
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame) {
+        // The main window runs FormShow of the children it creates (MainWindow::createChild);
+        // a second run would load the board twice. The board is the main work window: it
+        // fills the frame.
+        refreshFromLogic();
+        QTimer::singleShot(0, frame, [frame] { frame->showMaximized(); });
+        return;
+    }
+    run([this] { logic_.FormShow(); });
+}
+
+void registerScheduleBoardWindow() {
+    registerChildWindowWidget(TformSchedule::kNumber, [](ChildWindow& logic, AppContext& ctx) -> std::unique_ptr<QWidget> {
+        auto* board = dynamic_cast<TformSchedule*>(&logic);
+        if (!board)
+            return nullptr;
+        return std::make_unique<ScheduleBoardWindow>(*board, ctx);
+    });
+}
+
+}  // namespace tt
