@@ -1,0 +1,408 @@
+// The schedule board and its lesson dialogs as widgets over their logic, on the demo database:
+// the board a clerk sees after the login, adding a lesson through the editor's window, the
+// change-auditory window and the teacher picker. Screenshots go to <build>/screenshots for a
+// person to look at.
+
+#include "board/frmSchedule.h"
+#include "lesson/frmSCHEDULEChangeAuditory.h"
+#include "lesson/frmSCHEDULESetSchedule.h"
+#include "pickers/frmSelectEmployee.h"
+#include "server/AdminCommand.h"
+#include "server/Provisioning.h"
+#include "server/Sql.h"
+#include "shell/DataMod.h"
+#include "shell/ScheduleCodes.h"
+#include "shell/frmLogin.h"
+#include "support/ScriptedInteraction.h"
+#include "ui/LessonDialogs.h"
+#include "ui/LessonEditorDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/PickerDialogs.h"
+#include "ui/QtUserInteraction.h"
+#include "ui/QueryGrid.h"
+#include "ui/ScheduleBoardWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace tt::test {
+namespace {
+
+const QString kPassword = QStringLiteral("Secret1");
+
+// A program folder made by `timetable-admin setup-demo`, with a known password for the clerk.
+class DemoProgram {
+public:
+    DemoProgram() {
+        const QString data = dir_.filePath(QStringLiteral("Data"));
+        QFile executable(programPath());
+        EXPECT_TRUE(executable.open(QIODevice::WriteOnly));
+        ok_ = admin::run({QStringLiteral("setup-demo"), QStringLiteral("--data-dir"), data}) == 0;
+        if (!ok_)
+            return;
+        const QString name = QStringLiteral("ui-board-setup");
+        {
+            const QSqlDatabase db = openDatabase(DbTarget::sqlite(data + QStringLiteral("/timetable.db")), name);
+            provision::setPassword(db, QStringLiteral("clerk"), kPassword, false);
+        }
+        closeDatabase(name);
+    }
+    bool ok() const { return ok_; }
+    QString programPath() const { return dir_.filePath(QStringLiteral("timetable")); }
+
+private:
+    QTemporaryDir dir_;
+    bool ok_ = false;
+};
+
+template <typename T>
+T* part(const QObject& window, const QString& name) {
+    T* found = window.findChild<T*>(name);
+    if (!found)
+        ADD_FAILURE() << "no " << name.toStdString();
+    return found;
+}
+
+// As the user picks an entry of a drop-down (programmatic changes do not count as picks).
+bool pick(QComboBox* combo, const QString& text) {
+    const int at = combo ? combo->findText(text) : -1;
+    if (at < 0)
+        return false;
+    combo->setCurrentIndex(at);
+    emit combo->activated(at);
+    return true;
+}
+
+void saveScreenshot(QWidget& widget, const QString& fileName) {
+    QCoreApplication::processEvents();
+    QDir().mkpath(QStringLiteral(TT_SCREENSHOT_DIR));
+    EXPECT_TRUE(widget.grab().save(QStringLiteral(TT_SCREENSHOT_DIR "/") + fileName)) << fileName.toStdString();
+}
+
+QStringList menuTitles(QMenuBar* bar) {
+    QStringList titles;
+    for (const QAction* action : bar->actions())
+        titles << action->text();
+    return titles;
+}
+
+// The academic year of the demo's autumn lessons.
+QString yearWithLessons(TDM& dm) {
+    QueryObject q(dm, QStringLiteral("year"));
+    q.setSql(QStringLiteral("SELECT y.p32 FROM SCHSchedule s JOIN a_year y ON y.id_a_year = s.AcadYearID "
+                            "WHERE s.IsSemestrAutumn = 1 LIMIT 1"));
+    q.open();
+    return q.text(QStringLiteral("p32"));
+}
+
+QString firstSubject(const TformSCHEDULESetSchedule& editor) {
+    return editor.cbSubject.items.isEmpty() ? QString() : editor.cbSubject.items.first();
+}
+
+// A logged-in clerk on the demo database with the main window open; the board is the child
+// window the main window opens first.
+class BoardUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(program_.ok());
+        ctx_ = std::make_unique<AppContext>(dm_, ui_, program_.programPath());
+        registerScheduleBoardWindow();
+        TformLogin login(*ctx_);
+        login.Login_Edit = QStringLiteral("clerk");
+        login.Password_Edit = kPassword;
+        login.SpeedButton2Click();
+        ASSERT_FALSE(ctx_->LoginFailed) << login.RzLabel1.toStdString();
+        window_ = std::make_unique<MainWindow>(*ctx_);
+        window_->resize(1280, 860);
+        window_->show();
+        QCoreApplication::processEvents();
+        board_ = dynamic_cast<TformSchedule*>(ctx_->Windows[TformSchedule::kNumber]);
+        ASSERT_NE(board_, nullptr);
+        QMdiSubWindow* frame = window_->mdiArea()->activeSubWindow();
+        ASSERT_NE(frame, nullptr);
+        view_ = qobject_cast<ScheduleBoardWindow*>(frame->widget());
+        ASSERT_NE(view_, nullptr);
+        ASSERT_TRUE(chooseGroupWithLessons());
+    }
+
+    void TearDown() override {
+        window_.reset();
+        ctx_.reset();
+    }
+
+    // The demo's lessons are in one academic year; the clerk picks it and then a group whose
+    // week has lessons, as they would in the filter panel.
+    bool chooseGroupWithLessons() {
+        if (!pick(part<QComboBox>(*view_, QStringLiteral("cbAcademicYear")), yearWithLessons(dm_)))
+            return false;
+        auto* groups = part<QComboBox>(*view_, QStringLiteral("cbGroup"));
+        for (int i = 0; i < groups->count() && i < 20; ++i) {
+            pick(groups, groups->itemText(i));
+            if (filledCells() >= 3 && emptyCell().first >= 0)
+                return true;
+        }
+        return false;
+    }
+
+    int filledCells() const {
+        int filled = 0;
+        for (const auto& row : board_->cellText)
+            for (const QString& cell : row)
+                filled += cell.trimmed().isEmpty() ? 0 : 1;
+        return filled;
+    }
+    // Row and column (1..6) of the first empty or filled cell among the first six pairs.
+    QPair<int, int> findCell(bool filled) const {
+        for (int r = 0; r < 6; ++r)
+            for (int c = 1; c <= codes::kWeekDays; ++c)
+                if (board_->cellText[r][c - 1].trimmed().isEmpty() != filled)
+                    return {r, c};
+        return {-1, -1};
+    }
+    QPair<int, int> emptyCell() const { return findCell(false); }
+    QPair<int, int> filledCell() const { return findCell(true); }
+
+    // As the clerk clicks a cell of the grid.
+    void focusCell(QPair<int, int> cell) { view_->grid()->setCurrentCell(cell.first, cell.second); }
+
+    int lessonCount() {
+        QueryObject q(dm_, QStringLiteral("count"));
+        q.setSql(QStringLiteral("SELECT COUNT(*) AS n FROM SCHSchedule"));
+        q.open();
+        return q.integer(QStringLiteral("n"));
+    }
+
+    DemoProgram program_;
+    TDM dm_;
+    ScriptedInteraction ui_;
+    std::unique_ptr<AppContext> ctx_;
+    std::unique_ptr<MainWindow> window_;
+    TformSchedule* board_ = nullptr;
+    ScheduleBoardWindow* view_ = nullptr;
+};
+
+TEST_F(BoardUi, TheBoardShowsTheGroupsWeekWithItsMenusMergedIntoTheMainWindow) {
+    EXPECT_EQ(view_->windowTitle(), QStringLiteral("РАСПИСАНИЕ"));
+    EXPECT_EQ(menuTitles(window_->menuBar()),
+              QStringList({QStringLiteral("Действия"), QStringLiteral("Правка"), QStringLiteral("Справочник"),
+                           QStringLiteral("Отчеты"), QStringLiteral("Документы"), QStringLiteral("Окна")}));
+
+    QTableWidget* grid = view_->grid();
+    ASSERT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->rowCount(), 11);
+    EXPECT_EQ(grid->columnCount(), 7);
+    EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Понедельник"));
+    EXPECT_EQ(grid->item(10, 0)->text(), QStringLiteral("XI"));
+    EXPECT_EQ(grid->rowHeight(0), 96);
+    // Every day column gets a readable share of the width.
+    EXPECT_GT(grid->columnWidth(1), 140);
+    const QPair<int, int> filled = filledCell();
+    ASSERT_GE(filled.first, 0);
+    const QString shown = grid->item(filled.first, filled.second)->text();
+    EXPECT_EQ(shown, QtUserInteraction::displayText(board_->cellText[filled.first][filled.second - 1]));
+    EXPECT_TRUE(shown.contains(QLatin1Char('\n')));
+    EXPECT_FALSE(shown.contains(QLatin1Char('\r')));
+    EXPECT_EQ(part<QLabel>(*view_, QStringLiteral("Label4"))->text(), board_->Label4);
+    EXPECT_TRUE(board_->Label4.startsWith(QStringLiteral("Cпециальность: ")));
+
+    // The copy actions follow the focused cell: on a filled cell copying becomes possible.
+    focusCell(filled);
+    EXPECT_EQ(board_->focusedRow, filled.first);
+    EXPECT_EQ(board_->focusedColumn, filled.second);
+    auto* copy = part<QAction>(*view_, QStringLiteral("ActionCopyLesson"));
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_EQ(copy->text(), board_->ActionCopyLesson.caption);
+    EXPECT_EQ(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    EXPECT_TRUE(ui_.shown.isEmpty()) << ui_.lastText().toStdString();
+    saveScreenshot(*window_, QStringLiteral("board.png"));
+
+    QMenu* reports = window_->menuBar()->actions().at(3)->menu();
+    reports->popup(window_->mapToGlobal(QPoint(200, 40)));
+    saveScreenshot(*reports, QStringLiteral("menu-reports.png"));
+    reports->hide();
+}
+
+// Adding through the board: Ctrl+N's action opens the editor (here its window, driven as the
+// clerk would), the clerk picks a subject and a kind of lesson and saves, and the board shows it.
+TEST_F(BoardUi, AClerkAddsALessonThroughTheEditorWindow) {
+    const QPair<int, int> cell = emptyCell();
+    focusCell(cell);
+    QString subject;
+    ui_.dialogScripts[QStringLiteral("TformSCHEDULESetSchedule")] = [&](ModalDialog& d) {
+        auto& logic = static_cast<TformSCHEDULESetSchedule&>(d);
+        LessonEditorDialog dialog(logic, *ctx_);
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Добавление: Занятие"));
+        EXPECT_EQ(part<QComboBox>(dialog, QStringLiteral("cbWeekDay"))->currentIndex(), cell.second - 1);
+        EXPECT_EQ(part<QListWidget>(dialog, QStringLiteral("lbJointGroups"))->item(0)->text(), board_->groupName());
+        EXPECT_EQ(part<QComboBox>(dialog, QStringLiteral("cbEveryWeek"))->currentText(), QStringLiteral("каждая"));
+        subject = firstSubject(logic);
+        EXPECT_TRUE(pick(part<QComboBox>(dialog, QStringLiteral("cbSubject")), subject));
+        EXPECT_FALSE(part<QLabel>(dialog, QStringLiteral("Label5"))->text().isEmpty());
+        auto* studyType = part<QComboBox>(dialog, QStringLiteral("cbStudyType"));
+        EXPECT_TRUE(pick(studyType, studyType->itemText(0)));
+        // Weeks 1 to 16, picked in the boxes, reach the logic as keys.
+        EXPECT_TRUE(pick(part<QComboBox>(dialog, QStringLiteral("DBLookupComboBox1")), QStringLiteral("1")));
+        EXPECT_TRUE(pick(part<QComboBox>(dialog, QStringLiteral("DBLookupComboBox2")), QStringLiteral("16")));
+        EXPECT_TRUE(logic.DBLookupComboBox1.chosen());
+        saveScreenshot(dialog, QStringLiteral("lesson-editor.png"));
+        part<QPushButton>(dialog, QStringLiteral("cmdOK"))->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        return logic.ModalResult;
+    };
+    const int before = lessonCount();
+    part<QAction>(*view_, QStringLiteral("ActionAdd"))->trigger();
+    EXPECT_TRUE(ui_.shown.isEmpty()) << ui_.lastText().toStdString();
+    EXPECT_EQ(lessonCount(), before + 1);
+    const QString shown = view_->grid()->item(cell.first, cell.second)->text();
+    EXPECT_TRUE(shown.contains(subject)) << shown.toStdString();
+    // The focused cell stays where it was.
+    EXPECT_EQ(view_->grid()->currentRow(), cell.first);
+    EXPECT_EQ(view_->grid()->currentColumn(), cell.second);
+}
+
+TEST_F(BoardUi, ChangeAuditoryListsFreeAuditoriesOfTheFocusedLesson) {
+    focusCell(filledCell());
+    TformSCHEDULEChangeAuditory logic(*ctx_);
+    ChangeAuditoryDialog dialog(logic, *ctx_);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Сменить аудиторию"));
+    EXPECT_FALSE(part<QLineEdit>(dialog, QStringLiteral("EditSubjectName"))->text().isEmpty());
+    QueryGrid* free = dialog.freeAuditories();
+    ASSERT_GT(free->model()->rowCount(), 0);
+    EXPECT_EQ(free->countLabel()->text(), QStringLiteral("Всего: %1").arg(logic.ADOQFreeAuditory.recordCount()));
+    // The grid's current row is the query's.
+    free->view()->setCurrentIndex(free->model()->index(2, 0));
+    EXPECT_EQ(logic.ADOQFreeAuditory.recNo(), 2);
+    saveScreenshot(dialog, QStringLiteral("change-auditory.png"));
+
+    auto* unset = part<QCheckBox>(dialog, QStringLiteral("chkUnsetAuditory"));
+    unset->click();
+    EXPECT_TRUE(logic.chkUnsetAuditory);
+    EXPECT_FALSE(free->isVisible());
+    dialog.reject();
+    EXPECT_EQ(logic.ModalResult, mrCancel);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(BoardUi, TheTeacherPickerListsTheSubjectsDepartmentAndShowsATeachersWeek) {
+    focusCell(emptyCell());
+    TformSCHEDULESetSchedule editor(*ctx_);
+    editor.Tag = TformSCHEDULESetSchedule::kAdd;
+    LessonEditorDialog editorWindow(editor, *ctx_);
+    editorWindow.show();
+    ASSERT_TRUE(pick(part<QComboBox>(editorWindow, QStringLiteral("cbSubject")), firstSubject(editor)));
+    board_->openDialog = &editor;
+
+    TformSelectEmployee logic(*ctx_);
+    SelectEmployeeDialog dialog(logic, *ctx_);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Выбор преподавателя"));
+    EXPECT_EQ(part<QComboBox>(dialog, QStringLiteral("cbDepartment"))->currentText(), editor.Label5);
+    QueryGrid* teachers = dialog.teachers();
+    ASSERT_GT(teachers->model()->rowCount(), 0);
+    // The first teacher of the department with lessons this semester.
+    bool shown = false;
+    for (int row = 0; row < teachers->model()->rowCount() && row < 30 && !shown; ++row) {
+        teachers->view()->setCurrentIndex(teachers->model()->index(row, 0));
+        part<QPushButton>(dialog, QStringLiteral("cxButton2"))->click();
+        shown = dialog.timetable()->model()->rowCount() > 0;
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(part<QLabel>(dialog, QStringLiteral("Label3"))->text(), logic.ADOQEmployeePPS.text(QStringLiteral("t_fio")));
+
+    // Typing filters the list as the logic does.
+    auto* name = part<QLineEdit>(dialog, QStringLiteral("EditEmployeeFIO"));
+    const QString fio = logic.ADOQEmployeePPS.text(QStringLiteral("t_fio"));
+    name->setText(fio.left(5));
+    EXPECT_EQ(logic.EditEmployeeFIO, fio.left(5));
+    EXPECT_EQ(teachers->model()->rowCount(), logic.rowCount());
+    saveScreenshot(dialog, QStringLiteral("teacher-picker.png"));
+
+    part<QPushButton>(dialog, QStringLiteral("cmdOK"))->click();
+    EXPECT_EQ(logic.ModalResult, mrOk);
+    EXPECT_FALSE(ctx_->PickedEmployeeName.isEmpty());
+    board_->openDialog = nullptr;
+}
+
+// The program's own path: the registered windows come up modally through the real user
+// interaction, and the lesson written through them is on the board afterwards.
+TEST(BoardThroughTheRegistry, TheEditorOpensModallyAndItsSavedLessonIsShown) {
+    DemoProgram program;
+    ASSERT_TRUE(program.ok());
+    TDM dm;
+    QtUserInteraction ui;
+    AppContext ctx(dm, ui, program.programPath());
+    registerScheduleBoardWindow();
+    registerLessonDialogs(ctx);
+    TformLogin login(ctx);
+    login.Login_Edit = QStringLiteral("clerk");
+    login.Password_Edit = kPassword;
+    login.SpeedButton2Click();
+    ASSERT_FALSE(ctx.LoginFailed);
+    MainWindow window(ctx);
+    ui.setParentWidget(&window);
+    window.show();
+    auto* board = dynamic_cast<TformSchedule*>(ctx.Windows[TformSchedule::kNumber]);
+    ASSERT_NE(board, nullptr);
+    auto* view = qobject_cast<ScheduleBoardWindow*>(window.mdiArea()->activeSubWindow()->widget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(pick(part<QComboBox>(*view, QStringLiteral("cbAcademicYear")), yearWithLessons(dm)));
+    int emptyDay = 0;
+    for (int day = 1; day <= codes::kWeekDays && emptyDay == 0; ++day)
+        if (board->cellText[5][day - 1].trimmed().isEmpty())
+            emptyDay = day;
+    ASSERT_GT(emptyDay, 0);
+    view->grid()->setCurrentCell(5, emptyDay);
+
+    QString seen;
+    QString subject;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<LessonEditorDialog*>(QApplication::activeModalWidget());
+        if (!editor)
+            return;
+        seen = editor->windowTitle();
+        subject = firstSubject(editor->logic());
+        pick(part<QComboBox>(*editor, QStringLiteral("cbSubject")), subject);
+        auto* studyType = part<QComboBox>(*editor, QStringLiteral("cbStudyType"));
+        pick(studyType, studyType->itemText(0));
+        part<QPushButton>(*editor, QStringLiteral("cmdOK"))->click();
+    });
+    // Should anything else come up modally (a message), close it so that the test ends.
+    QString unexpected;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            unexpected = modal->windowTitle();
+            modal->close();
+        }
+    });
+    guard.start(10000);
+
+    part<QAction>(*view, QStringLiteral("ActionAdd"))->trigger();
+    EXPECT_EQ(seen, QStringLiteral("Добавление: Занятие"));
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
+    const QString shown = view->grid()->item(5, emptyDay)->text();
+    EXPECT_TRUE(!subject.isEmpty() && shown.contains(subject)) << shown.toStdString();
+}
+
+}  // namespace
+}  // namespace tt::test
