@@ -95,7 +95,8 @@ QWidget* LessonEditorDialog::buildLeftColumn() {
     groups_->setObjectName(QStringLiteral("lbJointGroups"));
     groups_->setFixedHeight(92);
     groups_->setMinimumWidth(190);
-    connect(groups_, &QListWidget::currentRowChanged, this, [this] { pushToLogic(); });
+    groups_->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(groups_, &QListWidget::itemSelectionChanged, this, [this] { pushToLogic(); });
     auto* groupButtons = new QVBoxLayout;
     auto* addGroup = button(QStringLiteral("Добавить"), QStringLiteral("cmdSelectGroups"), nullptr,
                             QStringLiteral("Добавить группу"));
@@ -280,7 +281,9 @@ void LessonEditorDialog::pushToLogic() {
     logic_.cbSubGroup.index = subGroup_->currentIndex();
     logic_.cbSubject.index = subject_->currentIndex();
     logic_.cbStudyType.index = studyType_->currentIndex();
-    logic_.lbJointGroupsIndex = groups_->currentRow();
+    // The group the clerk sees marked; a click beside the names unmarks it.
+    const QList<QListWidgetItem*> marked = groups_->selectedItems();
+    logic_.lbJointGroupsIndex = marked.isEmpty() ? -1 : groups_->row(marked.first());
     pushLookup(begWeek_, logic_.DBLookupComboBox1);
     pushLookup(endWeek_, logic_.DBLookupComboBox2);
     pushLookup(time_, logic_.DBLookupComboBox3);
@@ -301,7 +304,9 @@ void LessonEditorDialog::refreshFromLogic() {
             groups_->clear();
             groups_->addItems(logic_.lbJointGroups);
         }
-        groups_->setCurrentRow(logic_.lbJointGroupsIndex);
+        groups_->clearSelection();
+        if (logic_.lbJointGroupsIndex >= 0 && logic_.lbJointGroupsIndex < groups_->count())
+            groups_->setCurrentRow(logic_.lbJointGroupsIndex);
     }
     show::choice(everyWeek_, logic_.cbEveryWeek);
     show::choice(subGroup_, logic_.cbSubGroup);

@@ -14,6 +14,11 @@ OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QDateEdit(parent) {
     setSpecialValueText(QStringLiteral(" "));
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     setCalendarPopup(true);
+    // Month and day names in the program's language, whatever the machine's locale.
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    setLocale(russian);
+    calendarWidget()->setLocale(russian);
+    calendarWidget()->setFirstDayOfWeek(Qt::Monday);
     setDate(emptyMark());
     connect(this, &QDateEdit::dateChanged, this, [this] { emit valueEdited(); });
 }

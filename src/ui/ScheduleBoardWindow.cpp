@@ -62,7 +62,10 @@ int layoutCell(const QString& text, const QFont& font, const QRect& area, QPaint
             const int ruleHeight = lineHeight / 2 + 2;
             if (painter) {
                 painter->save();
-                painter->setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
+                // In the text's colour, softened, so that it shows on a selected cell as well.
+                QColor colour = painter->pen().color();
+                colour.setAlpha(150);
+                painter->setPen(QPen(colour, 1, Qt::DashLine));
                 const int middle = y + ruleHeight / 2;
                 painter->drawLine(area.left(), middle, area.right(), middle);
                 painter->restore();
@@ -98,7 +101,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        const QString text = opt.text;
+        // The option's text has its line breaks turned into Unicode line separators; the lines
+        // are read from the model's text.
+        const QString text = index.data(Qt::DisplayRole).toString();
         opt.text.clear();
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : nullptr;
