@@ -20,22 +20,33 @@ void LessonInCell::start() {
     FillEveryWeekList();
 }
 
+void fillParitiesWithLessons(TformSchedule& b, int weekDay, int pair, Choice& list, QStringList& parityCodes) {
+    list.clear();
+    parityCodes.clear();
+    if (b.LessonExists(weekDay, pair, codes::kOddWeeks)) {
+        list.items << codes::everyWeekName(codes::kOddWeeks);
+        parityCodes << QStringLiteral("1");
+    }
+    if (b.LessonExists(weekDay, pair, codes::kEvenWeeks)) {
+        list.items << codes::everyWeekName(codes::kEvenWeeks);
+        parityCodes << QStringLiteral("2");
+    }
+    if (list.items.isEmpty() && b.LessonExists(weekDay, pair, codes::kEveryWeek)) {
+        list.items << codes::everyWeekName(codes::kEveryWeek);
+        parityCodes << QStringLiteral("0");
+    }
+}
+
+void openLessonsOfSlot(QueryObject& q, const TformSchedule& b, int weekDay, int pair, int parity) {
+    q.close();
+    q.setSql(QStringLiteral("SELECT ID, SubGroup FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
+                            "AND WeekDayID = ? AND PairNumber = ? AND EveryWeek = ? AND GroupID = ? ORDER BY SubGroup"),
+             {b.academicYearId().toInt(), b.IsSemestrAutumn, weekDay, pair, parity, b.groupId().toInt()});
+    q.open();
+}
+
 void LessonInCell::FillEveryWeekList() {
-    cbEveryWeek.clear();
-    strEveryWeekIDs.clear();
-    TformSchedule& b = board();
-    if (b.LessonExists(WeekDay, PairN, codes::kOddWeeks)) {
-        cbEveryWeek.items << QStringLiteral("нечетная");
-        strEveryWeekIDs << QStringLiteral("1");
-    }
-    if (b.LessonExists(WeekDay, PairN, codes::kEvenWeeks)) {
-        cbEveryWeek.items << QStringLiteral("четная");
-        strEveryWeekIDs << QStringLiteral("2");
-    }
-    if (cbEveryWeek.items.isEmpty() && b.LessonExists(WeekDay, PairN, codes::kEveryWeek)) {
-        cbEveryWeek.items << QStringLiteral("каждая");
-        strEveryWeekIDs << QStringLiteral("0");
-    }
+    fillParitiesWithLessons(board(), WeekDay, PairN, cbEveryWeek, strEveryWeekIDs);
     if (!cbEveryWeek.items.isEmpty())
         cbEveryWeek.index = 0;
 }
@@ -45,13 +56,8 @@ void LessonInCell::FillSubGroupList() {
     strScheduleIDs.clear();
     if (!cbEveryWeek.chosen())
         return;
-    TformSchedule& b = board();
     QueryObject& q = ctx_.DM.ADOQTemp;
-    q.close();
-    q.setSql(QStringLiteral("SELECT ID, SubGroup FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
-                            "AND WeekDayID = ? AND PairNumber = ? AND EveryWeek = ? AND GroupID = ? ORDER BY SubGroup"),
-             {b.academicYearId().toInt(), b.IsSemestrAutumn, WeekDay, PairN, chosenParity(), b.groupId().toInt()});
-    q.open();
+    openLessonsOfSlot(q, board(), WeekDay, PairN, chosenParity());
     for (q.first(); !q.eof(); q.next()) {
         strScheduleIDs << q.text(QStringLiteral("ID"));
         cbSubGroup.items << codes::subGroupText(q.integer(QStringLiteral("SubGroup")));

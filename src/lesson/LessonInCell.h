@@ -9,6 +9,13 @@ namespace tt {
 
 class AppContext;
 
+// The parities that have lessons of the board's group in the slot: "нечетная", then "четная",
+// and "каждая" only when neither of them has one.
+void fillParitiesWithLessons(TformSchedule& board, int weekDay, int pair, Choice& list, QStringList& parityCodes);
+
+// The ID and SubGroup of the board's group's lessons of one parity in the slot, by subgroup.
+void openLessonsOfSlot(QueryObject& query, const TformSchedule& board, int weekDay, int pair, int parity);
+
 class LessonInCell {
 public:
     explicit LessonInCell(AppContext& ctx);

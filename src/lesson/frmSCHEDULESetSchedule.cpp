@@ -1,5 +1,6 @@
 #include "frmSCHEDULESetSchedule.h"
 
+#include "LessonInCell.h"
 #include "LessonWriter.h"
 #include "board/DialogCatalogue.h"
 #include "pickers/frmSelectGroup.h"
@@ -179,12 +180,7 @@ void TformSCHEDULESetSchedule::FillEveryWeekList() {
             break;
         }
     } else {
-        if (b.LessonExists(WeekDay, PairN, codes::kOddWeeks))
-            add(QStringLiteral("нечетная"), QStringLiteral("1"));
-        if (b.LessonExists(WeekDay, PairN, codes::kEvenWeeks))
-            add(QStringLiteral("четная"), QStringLiteral("2"));
-        if (cbEveryWeek.items.isEmpty() && b.LessonExists(WeekDay, PairN, codes::kEveryWeek))
-            add(QStringLiteral("каждая"), QStringLiteral("0"));
+        fillParitiesWithLessons(b, WeekDay, PairN, cbEveryWeek, strEveryWeekIDs);
     }
     if (!cbEveryWeek.items.isEmpty()) {
         cbEveryWeek.index = 0;
@@ -211,11 +207,7 @@ void TformSCHEDULESetSchedule::FillSubGroupList() {
         return;
     TformSchedule& b = board();
     QueryObject& q = ctx_.DM.ADOQTemp;
-    q.close();
-    q.setSql(QStringLiteral("SELECT ID, SubGroup FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
-                            "AND WeekDayID = ? AND PairNumber = ? AND EveryWeek = ? AND GroupID = ? ORDER BY SubGroup"),
-             {b.academicYearId().toInt(), b.IsSemestrAutumn, WeekDay, PairN, chosenParityCode().toInt(), b.groupId().toInt()});
-    q.open();
+    openLessonsOfSlot(q, b, WeekDay, PairN, chosenParityCode().toInt());
     for (q.first(); !q.eof(); q.next()) {
         const QString id = q.text(QStringLiteral("ID"));
         strScheduleIDs << id;
