@@ -39,6 +39,7 @@ public:
 };
 
 constexpr int kLessonsOfTheBoardGroup = 8;
+constexpr int kAuditoriesOfTheBuilding = 16;
 
 // One logged-in program on one generated database, with the board on a group of
 // kLessonsOfTheBoardGroup lessons in a semester.
@@ -91,8 +92,10 @@ struct Session {
         while (free.next())
             freeGroups << free.value(0).toLongLong();
         free.finish();
+        // Likewise a building of about the same number of auditories at every size.
         building = scalar(dm.connection(), QStringLiteral("SELECT a.id_korpus FROM Auditoriums a GROUP BY a.id_korpus "
-                                                          "ORDER BY COUNT(*) DESC, a.id_korpus LIMIT 1"))
+                                                          "ORDER BY ABS(COUNT(*) - ?), a.id_korpus LIMIT 1"),
+                          {kAuditoriesOfTheBuilding})
                        .toInt();
         teacher = scalar(dm.connection(), QStringLiteral("SELECT MIN(id_teacher) FROM teacher t WHERE NOT EXISTS (SELECT 1 "
                                                          "FROM SCHDayOffEmployees d WHERE d.EmployeeID = t.id_teacher)"))

@@ -51,9 +51,12 @@ QString busyGroupsPart(const Slot& slot, const When& when, const QList<qint64>& 
     QString sql = QStringLiteral("SELECT 1 AS k, sg.GroupID AS id, COALESCE(g.p20, CAST(sg.GroupID AS VARCHAR(20))) AS name "
                                  "FROM SCHSchedule o JOIN SCHScheduleGroups sg ON sg.ScheduleID = o.ID "
                                  "LEFT JOIN \"group\" g ON g.id_group = sg.GroupID") +
-                  lessonWeekJoins() + QStringLiteral("WHERE sg.GroupID IN (%1) AND ").arg(placeholders(groups.size()));
+                  lessonWeekJoins() +
+                  QStringLiteral("WHERE sg.GroupID IN (%1) AND sg.AcadYearID = ? AND sg.IsSemestrAutumn = ? AND ")
+                      .arg(placeholders(groups.size()));
     for (const qint64 g : groups)
         values << g;
+    values << slot.year << slot.autumn;
     sql += overlapCondition(slot, when, values);
     sql += QStringLiteral(" AND (? = 0 OR o.SubGroup = 0 OR o.SubGroup = ?)");
     values << subGroup << subGroup;

@@ -52,6 +52,23 @@ TEST_P(Schema, RecordsItsVersionAndRefusesANewerOne) {
     }
 }
 
+TEST_P(Schema, StreamGroupRowsCarryTheLessonsSemester) {
+    exec(db(), QStringLiteral("INSERT INTO a_year (id_a_year, p32, u_god) VALUES (1, '2026-2027', 2026), (2, '2027-2028', 2027)"));
+    QSqlQuery& q = exec(db(), QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber) "
+                                             "VALUES (1, 1, 1, 1) RETURNING ID"));
+    q.next();
+    const int id = q.value(0).toInt();
+    q.finish();
+    exec(db(), QStringLiteral("INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) VALUES (?, 7), (?, 8)"), {id, id});
+    auto semesterOfRows = [&] {
+        return scalar(db(), QStringLiteral("SELECT MIN(AcadYearID * 10 + IsSemestrAutumn) FROM SCHScheduleGroups")).toInt() * 100 +
+               scalar(db(), QStringLiteral("SELECT MAX(AcadYearID * 10 + IsSemestrAutumn) FROM SCHScheduleGroups")).toInt();
+    };
+    EXPECT_EQ(semesterOfRows(), 1111);
+    exec(db(), QStringLiteral("UPDATE SCHSchedule SET AcadYearID = 2, IsSemestrAutumn = 0 WHERE ID = ?"), {id});
+    EXPECT_EQ(semesterOfRows(), 2020);
+}
+
 TT_INSTANTIATE_ON_BOTH_ENGINES(Schema);
 
 TEST(SchemaFile, EmptyDatabaseIsRefusedWithAnAdviceAndAnExistingFileIsNotOverwritten) {

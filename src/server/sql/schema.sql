@@ -145,12 +145,18 @@ CREATE INDEX ix_schschedule_employee2 ON SCHSchedule (EmployeeID2, AcadYearID, I
 ;;
 CREATE INDEX ix_schschedule_auditory ON SCHSchedule (AuditoryID, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber)
 ;;
+-- AcadYearID and IsSemestrAutumn repeat the lesson's, kept by triggers: a group's lessons of one
+-- semester are then found by the index alone, however many years the database keeps.
 CREATE TABLE SCHScheduleGroups (
   ScheduleID INTEGER NOT NULL REFERENCES SCHSchedule(ID) ON DELETE CASCADE,
   GroupID INTEGER NOT NULL,
+  AcadYearID INTEGER,
+  IsSemestrAutumn SMALLINT,
   PRIMARY KEY (ScheduleID, GroupID))
 ;;
-CREATE INDEX ix_schschedulegroups_group ON SCHScheduleGroups (GroupID, ScheduleID)
+CREATE INDEX ix_schschedulegroups_group ON SCHScheduleGroups (GroupID, AcadYearID, IsSemestrAutumn, ScheduleID)
+;;
+@SEMESTER_OF_GROUP_ROWS@
 ;;
 CREATE TABLE SCHDayOffEmployees (ID @AUTOID@, AcadYearID INTEGER NOT NULL,
   IsSemestrAutumn SMALLINT NOT NULL CHECK (IsSemestrAutumn IN (0, 1)), EmployeeID INTEGER NOT NULL,
@@ -238,7 +244,7 @@ FROM teacher_job j JOIN SCHTeacherName t ON t.id_teacher = j.id_teacher
 ;;
 -- One row per lesson and stream group.
 CREATE VIEW SCHScheduleList AS
-SELECT s.ID, s.AcadYearID, s.IsSemestrAutumn, s.WeekDayID, s.PairNumber, s.SubGroup, s.EveryWeek,
+SELECT s.ID, sg.AcadYearID, sg.IsSemestrAutumn, s.WeekDayID, s.PairNumber, s.SubGroup, s.EveryWeek,
   sg.GroupID, COALESCE(g.p20, '') AS GroupName,
   @GROUPS_OF_LESSON@ AS Groups,
   s.StudyTypeID, COALESCE(st.StudyTypeName, '') AS StudyTypeName,
