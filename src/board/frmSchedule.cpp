@@ -30,6 +30,9 @@ TformSchedule::TformSchedule(AppContext& context)
                       QStringLiteral("4"),     QStringLiteral("5"), QStringLiteral("6")};
     cbCourse.index = 0;
     ActionPasteLesson.enabled = false;
+    // Nothing to copy until a cell with a lesson is focused.
+    ActionCopyLesson.enabled = false;
+    ActionCopyLesson2.enabled = false;
 }
 
 QString TformSchedule::academicYearId() const { return at(strAcadYearIDs, cbAcademicYear); }
@@ -136,6 +139,7 @@ void TformSchedule::cbDepartmentClick() {
     ClearScheduleGrid();
     LoadEducationForms();
     LoadGroups();
+    ShowSpeciality();
     FillScheduleGrid();
     if (cbDepartment.chosen())
         ctx.RememberedDepartmentID = facultyId();
@@ -143,11 +147,13 @@ void TformSchedule::cbDepartmentClick() {
 
 void TformSchedule::cbEducationFormClick() {
     LoadGroups();
+    ShowSpeciality();
     FillScheduleGrid();
 }
 
 void TformSchedule::cbCourseClick() {
     LoadGroups();
+    ShowSpeciality();
     FillScheduleGrid();
 }
 
@@ -166,15 +172,25 @@ void TformSchedule::cbSemestrClick() {
 void TformSchedule::cbGroupClick() {
     if (!cbGroup.chosen())
         return;
+    ShowSpeciality();
+    cxButton1Enabled = true;
+    gridVisible = true;
+    FillScheduleGrid();
+}
+
+void TformSchedule::ShowSpeciality() {
+    // A new group list chooses its first group; the label follows it instead of naming the
+    // speciality of a group no longer shown.
     QueryObject& gs = ctx.DM.ADOQ_g_s;
     gs.close();
+    if (!cbGroup.chosen()) {
+        Label4 = QStringLiteral(".");
+        return;
+    }
     gs.setSql(QStringLiteral("SELECT id_group, id_speciality, spec FROM g_s WHERE id_group = ?"), {groupId().toInt()});
     gs.open();
     // The first letter is the Latin capital C, as the label has always been written.
     Label4 = QStringLiteral("Cпециальность: ") + gs.text(QStringLiteral("spec"));
-    cxButton1Enabled = true;
-    gridVisible = true;
-    FillScheduleGrid();
 }
 
 // ---------------------------------------------------------------------------

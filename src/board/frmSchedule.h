@@ -150,6 +150,7 @@ private:
     void RestoreSemestr();
     void LoadAcademicYears();
     void LoadGroups();
+    void ShowSpeciality();
     void EmptyClipboard();
     void CopyLesson(bool evenOnly);
     // The common checks of the lesson actions; false when the action stops.

@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "Sql.h"
 #include "shell/ConnectionFile.h"
+#include "shell/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -173,7 +174,7 @@ QString secretFromEnv(Options& o) {
     return value;
 }
 
-void loadDemo(const QSqlDatabase& db, int lessons, int seed) {
+demo::DemoSummary loadDemo(const QSqlDatabase& db, int lessons, int seed) {
     demo::DemoOptions options;
     options.lessons = lessons;
     if (seed > 0)
@@ -187,6 +188,7 @@ void loadDemo(const QSqlDatabase& db, int lessons, int seed) {
                  .arg(s.auditoriums)
                  .arg(s.lessons)
           << Qt::endl;
+    return s;
 }
 
 void printOneTimePassword(const QString& login, const QString& password) {
@@ -397,11 +399,17 @@ int cmdSetupDemo(Options& o) {
     clerk.fullName = QStringLiteral("Диспетчер учебного отдела");
     clerk.password = password::randomPassword(10);
     clerk.mustChange = true;
+    int currentYear = 0;
     {
         Connection c(DbTarget::sqlite(dbFile));
-        loadDemo(c.db(), 0, 0);
+        currentYear = loadDemo(c.db(), 0, 0).currentYearId;
         provision::addUser(c.db(), clerk);
     }
+    // The editor next to the data folder opens on the academic year of today, not on the oldest.
+    const QString settings = QFileInfo(dir).absoluteDir().filePath(QStringLiteral("settings.ini"));
+    const QString section = QStringLiteral("Settings-timetable");
+    if (ini::readValue(settings, section, QStringLiteral("AcadYearID")).isEmpty())
+        ini::writeValue(settings, section, QStringLiteral("AcadYearID"), QString::number(currentYear));
     writeConnectionFile(QDir(dir).filePath(QStringLiteral("ZUR")), info);
     out() << QStringLiteral("Демонстрационная база данных: %1").arg(dbFile) << Qt::endl;
     printOneTimePassword(clerk.login, clerk.password);

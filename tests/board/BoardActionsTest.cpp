@@ -10,6 +10,8 @@ class BoardActions : public BoardTest {};
 
 TEST_P(BoardActions, CommonChecksAndCellAnswers) {
     TformSchedule& b = openBoard();
+    EXPECT_FALSE(b.ActionCopyLesson.enabled);  // nothing focused yet
+    EXPECT_FALSE(b.ActionCopyLesson2.enabled);
     b.setFocusedCell(-1, -1);
     b.ActionEditExecute();
     EXPECT_EQ(ui.lastText(), QStringLiteral("Не выбрана ячейка."));

@@ -41,11 +41,13 @@ TEST_P(BoardFilters, CourseFilterAndChoosingAFacultyRemembersIt) {
     b.cbCourseClick();
     EXPECT_EQ(b.cbGroup.items, QStringList{"ИВТ-21"});
     EXPECT_EQ(b.strGroupIDs, QStringList{"4"});
+    EXPECT_EQ(b.Label4, QStringLiteral("Cпециальность: Информатика и вычислительная техника"));
     b.cbDepartment.index = 1;
     b.cbDepartmentClick();
     EXPECT_EQ(ctx->RememberedDepartmentID, QStringLiteral("2"));
     EXPECT_TRUE(b.cbGroup.items.isEmpty());  // course 2 of ЭФ has no group
     EXPECT_FALSE(b.cbGroup.chosen());
+    EXPECT_EQ(b.Label4, QStringLiteral("."));  // no group, so no speciality of another faculty's group
 }
 
 TEST_P(BoardFilters, YearChangeKeepsTheGroupAndSemesterIsRemembered) {

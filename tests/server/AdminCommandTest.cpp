@@ -6,6 +6,7 @@
 #include "server/Provisioning.h"
 #include "server/Schema.h"
 #include "shell/ConnectionFile.h"
+#include "shell/IniFile.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -30,6 +31,10 @@ TEST(AdminCommand, SetupDemoMakesADatabaseAConnectionFileAndAClerk) {
         EXPECT_EQ(scalar(db, QStringLiteral("SELECT must_change FROM ZUR_User WHERE login = 'clerk'")).toInt(), 1);
     }
     closeDatabase(QStringLiteral("demo-check"));
+    // The editor next to it opens on the academic year of today.
+    EXPECT_FALSE(ini::readValue(dir.filePath(QStringLiteral("settings.ini")), QStringLiteral("Settings-timetable"),
+                                QStringLiteral("AcadYearID"))
+                     .isEmpty());
     // A second run does not overwrite the database.
     EXPECT_EQ(admin({"setup-demo", "--data-dir", data}), 1);
 }
