@@ -131,7 +131,14 @@ struct Session {
         dm.execute(QStringLiteral("DELETE FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND WeekDayID = 6 "
                                   "AND PairNumber = 11"),
                    {year, autumn});
+        // Thousands of saves and deletes in one slot leave PostgreSQL's indexes full of dead
+        // entries for exactly the keys the checks look up, which no real timetable does.
+        if (dm.engine() == Engine::PostgreSQL && ++deletes % 25 == 0) {
+            dm.execute(QStringLiteral("VACUUM SCHSchedule"));
+            dm.execute(QStringLiteral("VACUUM SCHScheduleGroups"));
+        }
     }
+    int deletes = 0;
 };
 
 struct Key {

@@ -112,7 +112,7 @@ QSqlDatabase openDatabase(const DbTarget& target, const QString& connectionName)
     db.setUserName(target.user);
     if (!target.password.isEmpty())
         db.setPassword(target.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c statement_timeout=60000'"));
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c statement_timeout=60000 -c plan_cache_mode=force_generic_plan'"));
     if (!db.open()) {
         const SqlError err = toSqlError(db.lastError());
         db = QSqlDatabase();
