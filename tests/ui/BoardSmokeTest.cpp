@@ -42,43 +42,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "DemoProgram.h"
+
 namespace tt::test {
 namespace {
 
-const QString kPassword = QStringLiteral("Secret1");
-
-// A program folder made by `timetable-admin setup-demo`, with a known password for the clerk.
-class DemoProgram {
-public:
-    DemoProgram() {
-        const QString data = dir_.filePath(QStringLiteral("Data"));
-        QFile executable(programPath());
-        EXPECT_TRUE(executable.open(QIODevice::WriteOnly));
-        ok_ = admin::run({QStringLiteral("setup-demo"), QStringLiteral("--data-dir"), data}) == 0;
-        if (!ok_)
-            return;
-        const QString name = QStringLiteral("ui-board-setup");
-        {
-            const QSqlDatabase db = openDatabase(DbTarget::sqlite(data + QStringLiteral("/timetable.db")), name);
-            provision::setPassword(db, QStringLiteral("clerk"), kPassword, false);
-        }
-        closeDatabase(name);
-    }
-    bool ok() const { return ok_; }
-    QString programPath() const { return dir_.filePath(QStringLiteral("timetable")); }
-
-private:
-    QTemporaryDir dir_;
-    bool ok_ = false;
-};
-
-template <typename T>
-T* part(const QObject& window, const QString& name) {
-    T* found = window.findChild<T*>(name);
-    if (!found)
-        ADD_FAILURE() << "no " << name.toStdString();
-    return found;
-}
 
 // As the user picks an entry of a drop-down (programmatic changes do not count as picks).
 bool pick(QComboBox* combo, const QString& text) {
@@ -134,7 +102,7 @@ protected:
         registerScheduleBoardWindow();
         TformLogin login(*ctx_);
         login.Login_Edit = QStringLiteral("clerk");
-        login.Password_Edit = kPassword;
+        login.Password_Edit = kDemoPassword;
         login.SpeedButton2Click();
         ASSERT_FALSE(ctx_->LoginFailed) << login.RzLabel1.toStdString();
         window_ = std::make_unique<MainWindow>(*ctx_);
@@ -364,7 +332,7 @@ TEST(BoardThroughTheRegistry, TheEditorOpensModallyAndItsSavedLessonIsShown) {
     registerLessonDialogs(ctx);
     TformLogin login(ctx);
     login.Login_Edit = QStringLiteral("clerk");
-    login.Password_Edit = kPassword;
+    login.Password_Edit = kDemoPassword;
     login.SpeedButton2Click();
     ASSERT_FALSE(ctx.LoginFailed);
     MainWindow window(ctx);

@@ -29,45 +29,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "DemoProgram.h"
+
 namespace tt::test {
 namespace {
 
-const QString kPassword = QStringLiteral("Secret1");
-
-// A program folder as `timetable-admin setup-demo` makes it, with a known password for the clerk.
-class DemoFolder {
-public:
-    explicit DemoFolder(bool mustChange) {
-        const QString data = dir_.filePath(QStringLiteral("Data"));
-        // The version line shows the executable's date.
-        QFile executable(programPath());
-        EXPECT_TRUE(executable.open(QIODevice::WriteOnly));
-        ok_ = admin::run({QStringLiteral("setup-demo"), QStringLiteral("--data-dir"), data}) == 0;
-        if (!ok_)
-            return;
-        const QString name = QStringLiteral("ui-smoke-setup");
-        {
-            const QSqlDatabase db = openDatabase(DbTarget::sqlite(data + QStringLiteral("/timetable.db")), name);
-            provision::setPassword(db, QStringLiteral("clerk"), kPassword, mustChange);
-        }
-        closeDatabase(name);
-    }
-    bool ok() const { return ok_; }
-    // A pretended executable: Data/ and settings.ini are next to it.
-    QString programPath() const { return dir_.filePath(QStringLiteral("timetable")); }
-
-private:
-    QTemporaryDir dir_;
-    bool ok_ = false;
-};
-
-template <typename T>
-T* part(const QWidget& window, const QString& name) {
-    T* found = window.findChild<T*>(name);
-    if (!found)
-        ADD_FAILURE() << "no " << name.toStdString();
-    return found;
-}
 
 void key(QWidget* target, int code, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
@@ -97,14 +63,14 @@ QStringList menuTitles(QMenuBar* bar) {
 class UiSmoke : public ::testing::Test {
 protected:
     void open(bool mustChange) {
-        folder_ = std::make_unique<DemoFolder>(mustChange);
+        folder_ = std::make_unique<DemoProgram>(mustChange);
         ASSERT_TRUE(folder_->ok());
         ctx_ = std::make_unique<AppContext>(dm_, ui_, folder_->programPath());
     }
 
     TDM dm_;
     ScriptedInteraction ui_;
-    std::unique_ptr<DemoFolder> folder_;
+    std::unique_ptr<DemoProgram> folder_;
     std::unique_ptr<AppContext> ctx_;
 };
 
@@ -119,7 +85,7 @@ TEST_F(UiSmoke, LoginThroughTheWindowThenTheMainWindowShowsTheUser) {
 
     type(part<QLineEdit>(dialog, QStringLiteral("Login_Edit")), QStringLiteral("clerk"));
     auto* password = part<QLineEdit>(dialog, QStringLiteral("Password_Edit"));
-    type(password, kPassword);
+    type(password, kDemoPassword);
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     saveScreenshot(dialog, QStringLiteral("login.png"));
 
@@ -154,7 +120,7 @@ TEST_F(UiSmoke, OneTimePasswordOpensThePanelAndTheNewPasswordLogsIn) {
     LoginDialog dialog(login, *ctx_);
     dialog.show();
     type(part<QLineEdit>(dialog, QStringLiteral("Login_Edit")), QStringLiteral("clerk"));
-    type(part<QLineEdit>(dialog, QStringLiteral("Password_Edit")), kPassword);
+    type(part<QLineEdit>(dialog, QStringLiteral("Password_Edit")), kDemoPassword);
     part<QPushButton>(dialog, QStringLiteral("SpeedButton2"))->click();
 
     EXPECT_EQ(login.ModalResult, mrNone);
@@ -218,7 +184,7 @@ TEST_F(UiSmoke, ActiveChildMenusTakeThePlaceOfTheFramesMenusOfTheirGroup) {
     open(false);
     TformLogin login(*ctx_);
     login.Login_Edit = QStringLiteral("clerk");
-    login.Password_Edit = kPassword;
+    login.Password_Edit = kDemoPassword;
     login.SpeedButton2Click();
     ASSERT_FALSE(ctx_->LoginFailed);
 
@@ -240,7 +206,7 @@ TEST_F(UiSmoke, ActiveChildMenusTakeThePlaceOfTheFramesMenusOfTheirGroup) {
 // The editor's own path: the main window's FormCreate shows the registered login window through
 // the real user interaction.
 TEST(EditorStart, TheLoginWindowComesFromTheRegistryAndLetsTheClerkIn) {
-    DemoFolder folder(false);
+    DemoProgram folder(false);
     ASSERT_TRUE(folder.ok());
     TDM dm;
     QtUserInteraction ui;
@@ -256,7 +222,7 @@ TEST(EditorStart, TheLoginWindowComesFromTheRegistryAndLetsTheClerkIn) {
             return;
         seen = dialog->windowTitle();
         type(part<QLineEdit>(*dialog, QStringLiteral("Login_Edit")), QStringLiteral("clerk"));
-        type(part<QLineEdit>(*dialog, QStringLiteral("Password_Edit")), kPassword);
+        type(part<QLineEdit>(*dialog, QStringLiteral("Password_Edit")), kDemoPassword);
         part<QPushButton>(*dialog, QStringLiteral("SpeedButton2"))->click();
     });
     // Should anything else come up modally, close it so that the test ends.

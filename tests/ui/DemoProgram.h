@@ -1,0 +1,52 @@
+#pragma once
+// What the widget tests share: a program folder made by `timetable-admin setup-demo` with a
+// known password for the demo clerk, and finding a window's parts by name.
+
+#include "server/AdminCommand.h"
+#include "server/Provisioning.h"
+#include "server/Sql.h"
+
+#include <QFile>
+#include <QObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace tt::test {
+
+inline const QString kDemoPassword = QStringLiteral("Secret1");
+
+class DemoProgram {
+public:
+    explicit DemoProgram(bool mustChange = false) {
+        const QString data = dir_.filePath(QStringLiteral("Data"));
+        // The version line shows the executable's date, so there must be a file.
+        QFile executable(programPath());
+        EXPECT_TRUE(executable.open(QIODevice::WriteOnly));
+        ok_ = admin::run({QStringLiteral("setup-demo"), QStringLiteral("--data-dir"), data}) == 0;
+        if (!ok_)
+            return;
+        const QString name = QStringLiteral("ui-demo-setup");
+        {
+            const QSqlDatabase db = openDatabase(DbTarget::sqlite(data + QStringLiteral("/timetable.db")), name);
+            provision::setPassword(db, QStringLiteral("clerk"), kDemoPassword, mustChange);
+        }
+        closeDatabase(name);
+    }
+    bool ok() const { return ok_; }
+    // A pretended executable: Data/ and settings.ini are next to it.
+    QString programPath() const { return dir_.filePath(QStringLiteral("timetable")); }
+
+private:
+    QTemporaryDir dir_;
+    bool ok_ = false;
+};
+
+template <typename T>
+T* part(const QObject& window, const QString& name) {
+    T* found = window.findChild<T*>(name);
+    if (!found)
+        ADD_FAILURE() << "no " << name.toStdString();
+    return found;
+}
+
+}  // namespace tt::test
