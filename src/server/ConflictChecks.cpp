@@ -83,33 +83,47 @@ QString busyAuditoryPart(const Slot& slot, const When& when, qint64 auditory, QV
     return wrapped(sql, "busy_auditory");
 }
 
-QString offGroupsPart(const Slot& slot, const QList<qint64>& groups, QVariantList& values) {
-    for (const qint64 g : groups)
-        values << g;
-    QString sql = QStringLiteral("SELECT 4 AS k, d.GroupID AS id, COALESCE(g.p20, CAST(d.GroupID AS VARCHAR(20))) AS name "
-                                 "FROM SCHDayOffGroups d LEFT JOIN \"group\" g ON g.id_group = d.GroupID "
-                                 "WHERE d.GroupID IN (%1) AND ")
-                      .arg(placeholders(groups.size()));
+namespace {
+
+// How the non-working rows of one kind of object are read and named.
+struct OffTable {
+    Kind kind;
+    const char* table;
+    const char* column;
+    const char* nameTable;  // joined as n
+    const char* nameKey;
+    const char* name;
+    const char* alias;
+};
+
+const OffTable kOffGroups{OffGroup, "SCHDayOffGroups", "GroupID", "\"group\"", "id_group", "p20", "off_groups"};
+const OffTable kOffTeachers{OffTeacher, "SCHDayOffEmployees", "EmployeeID", "SCHTeacherName", "id_teacher", "FIO", "off_teacher"};
+const OffTable kOffAuditories{OffAuditory, "SCHDayOffAuditories", "AuditoryID", "Auditoriums", "id_auditorium", "number",
+                              "off_auditory"};
+
+QString offPart(const OffTable& t, const Slot& slot, const QList<qint64>& ids, QVariantList& values) {
+    for (const qint64 id : ids)
+        values << id;
+    QString sql = QStringLiteral("SELECT %1 AS k, d.%2 AS id, COALESCE(n.%3, CAST(d.%2 AS VARCHAR(20))) AS name FROM %4 d "
+                                 "LEFT JOIN %5 n ON n.%6 = d.%2 WHERE d.%2 IN (%7) AND ")
+                      .arg(QString::number(t.kind), QLatin1String(t.column), QLatin1String(t.name), QLatin1String(t.table),
+                           QLatin1String(t.nameTable), QLatin1String(t.nameKey), placeholders(ids.size()));
     sql += slotCondition(QStringLiteral("d"), slot, values);
-    return wrapped(sql, "off_groups");
+    return wrapped(sql, t.alias);
+}
+
+}  // namespace
+
+QString offGroupsPart(const Slot& slot, const QList<qint64>& groups, QVariantList& values) {
+    return offPart(kOffGroups, slot, groups, values);
 }
 
 QString offTeacherPart(const Slot& slot, qint64 teacher, QVariantList& values) {
-    values << teacher;
-    QString sql = QStringLiteral("SELECT 5 AS k, d.EmployeeID AS id, COALESCE(t.FIO, CAST(d.EmployeeID AS VARCHAR(20))) AS name "
-                                 "FROM SCHDayOffEmployees d LEFT JOIN SCHTeacherName t ON t.id_teacher = d.EmployeeID "
-                                 "WHERE d.EmployeeID = ? AND ");
-    sql += slotCondition(QStringLiteral("d"), slot, values);
-    return wrapped(sql, "off_teacher");
+    return offPart(kOffTeachers, slot, {teacher}, values);
 }
 
 QString offAuditoryPart(const Slot& slot, qint64 auditory, QVariantList& values) {
-    values << auditory;
-    QString sql = QStringLiteral("SELECT 6 AS k, d.AuditoryID AS id, COALESCE(a.number, CAST(d.AuditoryID AS VARCHAR(20))) AS name "
-                                 "FROM SCHDayOffAuditories d LEFT JOIN Auditoriums a ON a.id_auditorium = d.AuditoryID "
-                                 "WHERE d.AuditoryID = ? AND ");
-    sql += slotCondition(QStringLiteral("d"), slot, values);
-    return wrapped(sql, "off_auditory");
+    return offPart(kOffAuditories, slot, {auditory}, values);
 }
 
 QList<Found> run(const QSqlDatabase& db, const QStringList& parts, const QVariantList& values) {
