@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <iomanip>
 #include <iostream>
@@ -154,6 +155,9 @@ struct Figures {
     double baselineSeconds = 0;
     qint64 iterations = 0;
     qint64 statements = 0;
+    // Rows the operation works through (the group's lessons, the building's auditories): the
+    // generated databases cannot offer the same at every size, so sizes compare time per row.
+    int rows = 1;
 };
 std::map<Key, Figures> results;
 
@@ -177,8 +181,9 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // Times op and baseline alternately, so that both see the same machine; the benchmark's own time
 // is the operation's.
 template <typename Op, typename Base, typename Between>
-void measure(benchmark::State& state, Session& s, const Key& key, Op op, Base baseline, Between between) {
+void measure(benchmark::State& state, Session& s, const Key& key, Op op, Base baseline, Between between, int rows = 1) {
     Figures& f = results[key];
+    f.rows = std::max(rows, 1);
     for (auto _ : state) {
         between();
         s.dm.resetStatementCount();
@@ -198,6 +203,7 @@ void measure(benchmark::State& state, Session& s, const Key& key, Op op, Base ba
     }
     state.counters["ratio_to_baseline"] = f.baselineSeconds > 0 ? f.operationSeconds / f.baselineSeconds : 0;
     state.counters["statements"] = double(f.statements);
+    state.counters["rows"] = f.rows;
 }
 
 void fetchAll(QSqlQuery& q) {
@@ -221,7 +227,7 @@ void registerFor(Engine engine, int lessons) {
                                                  "AND GroupID = ? ORDER BY SubGroup"),
                                   {s.year, s.autumn, s.group}));
             },
-            [] {});
+            [] {}, s.board->ADOQSchedule.recordCount());
     })->UseManualTime()->MinTime(1.0);
 
     for (const int groups : {1, 30}) {
@@ -296,7 +302,8 @@ void registerFor(Engine engine, int lessons) {
                                                  "ORDER BY number"),
                                   {s.building}));
             },
-            [] {});
+            [] {},
+            scalar(s.dm.connection(), QStringLiteral("SELECT COUNT(*) FROM Auditoriums WHERE id_korpus = ?"), {s.building}).toInt());
         s.board->openDialog = nullptr;
     })->UseManualTime()->MinTime(1.0);
 
@@ -327,19 +334,20 @@ void printSummary() {
     std::cout << "\nSummary (ratios measured in this run)\n";
     std::cout << std::left << std::setw(24) << "operation" << std::setw(10) << "engine" << std::setw(10) << "lessons"
               << std::setw(14) << "mean, ms" << std::setw(16) << "vs baseline" << std::setw(12) << "statements"
-              << "vs smallest\n";
+              << std::setw(8) << "rows" << "vs smallest (per row)\n";
     std::map<std::pair<QString, QString>, double> smallest;
     for (const auto& [key, f] : results) {
         if (f.iterations == 0)
             continue;
         const double mean = f.operationSeconds / double(f.iterations);
+        const double perRow = mean / f.rows;
         auto& base = smallest[{key.engine, key.operation}];
         if (base == 0)
-            base = mean;  // sizes come in ascending order
+            base = perRow;  // sizes come in ascending order
         std::cout << std::setw(24) << key.operation.toStdString() << std::setw(10) << key.engine.toStdString()
                   << std::setw(10) << key.lessons << std::setw(14) << std::fixed << std::setprecision(3) << mean * 1000
                   << std::setw(16) << std::setprecision(2) << (f.baselineSeconds > 0 ? f.operationSeconds / f.baselineSeconds : 0)
-                  << std::setw(12) << f.statements << std::setprecision(2) << mean / base << "\n";
+                  << std::setw(12) << f.statements << std::setw(8) << f.rows << std::setprecision(2) << perRow / base << "\n";
     }
 }
 

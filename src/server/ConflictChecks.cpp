@@ -52,11 +52,12 @@ QString busyGroupsPart(const Slot& slot, const When& when, const QList<qint64>& 
                                  "FROM SCHSchedule o JOIN SCHScheduleGroups sg ON sg.ScheduleID = o.ID "
                                  "LEFT JOIN \"group\" g ON g.id_group = sg.GroupID") +
                   lessonWeekJoins() +
-                  QStringLiteral("WHERE sg.GroupID IN (%1) AND sg.AcadYearID = ? AND sg.IsSemestrAutumn = ? AND ")
+                  QStringLiteral("WHERE sg.GroupID IN (%1) AND sg.AcadYearID = ? AND sg.IsSemestrAutumn = ? "
+                                 "AND sg.WeekDayID = ? AND sg.PairNumber = ? AND ")
                       .arg(placeholders(groups.size()));
     for (const qint64 g : groups)
         values << g;
-    values << slot.year << slot.autumn;
+    values << slot.year << slot.autumn << slot.day << slot.pair;
     sql += overlapCondition(slot, when, values);
     sql += QStringLiteral(" AND (? = 0 OR o.SubGroup = 0 OR o.SubGroup = ?)");
     values << subGroup << subGroup;

@@ -208,7 +208,7 @@ When readWhen(const Args& a, const QString& parityName) {
 
 const char* kGroupLessonsInSlot =
     "FROM SCHSchedule o JOIN SCHScheduleGroups sg ON sg.ScheduleID = o.ID "
-    "WHERE sg.GroupID = ? AND sg.AcadYearID = ? AND sg.IsSemestrAutumn = ? AND o.WeekDayID = ? AND o.PairNumber = ?";
+    "WHERE sg.GroupID = ? AND sg.AcadYearID = ? AND sg.IsSemestrAutumn = ? AND sg.WeekDayID = ? AND sg.PairNumber = ?";
 
 QVariantList groupSlotValues(qint64 group, const Slot& s) { return {group, s.year, s.autumn, s.day, s.pair}; }
 

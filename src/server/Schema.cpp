@@ -21,23 +21,24 @@ QString readResource(const QString& name) {
 
 const char* semesterOfGroupRowsSqlite =
     "CREATE TRIGGER tr_schschedulegroups_semester AFTER INSERT ON SCHScheduleGroups BEGIN "
-    "UPDATE SCHScheduleGroups SET AcadYearID = (SELECT s.AcadYearID FROM SCHSchedule s WHERE s.ID = NEW.ScheduleID), "
-    "IsSemestrAutumn = (SELECT s.IsSemestrAutumn FROM SCHSchedule s WHERE s.ID = NEW.ScheduleID) "
+    "UPDATE SCHScheduleGroups SET (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber) = "
+    "(SELECT s.AcadYearID, s.IsSemestrAutumn, s.WeekDayID, s.PairNumber FROM SCHSchedule s WHERE s.ID = NEW.ScheduleID) "
     "WHERE ScheduleID = NEW.ScheduleID AND GroupID = NEW.GroupID; END\n;;\n"
-    "CREATE TRIGGER tr_schschedule_semester AFTER UPDATE OF AcadYearID, IsSemestrAutumn ON SCHSchedule BEGIN "
-    "UPDATE SCHScheduleGroups SET AcadYearID = NEW.AcadYearID, IsSemestrAutumn = NEW.IsSemestrAutumn "
-    "WHERE ScheduleID = NEW.ID; END";
+    "CREATE TRIGGER tr_schschedule_semester AFTER UPDATE OF AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber "
+    "ON SCHSchedule BEGIN UPDATE SCHScheduleGroups SET AcadYearID = NEW.AcadYearID, IsSemestrAutumn = NEW.IsSemestrAutumn, "
+    "WeekDayID = NEW.WeekDayID, PairNumber = NEW.PairNumber WHERE ScheduleID = NEW.ID; END";
 const char* semesterOfGroupRowsPostgres =
     "CREATE FUNCTION schschedulegroups_semester() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN "
-    "SELECT s.AcadYearID, s.IsSemestrAutumn INTO NEW.AcadYearID, NEW.IsSemestrAutumn FROM SCHSchedule s "
+    "SELECT s.AcadYearID, s.IsSemestrAutumn, s.WeekDayID, s.PairNumber "
+    "INTO NEW.AcadYearID, NEW.IsSemestrAutumn, NEW.WeekDayID, NEW.PairNumber FROM SCHSchedule s "
     "WHERE s.ID = NEW.ScheduleID; RETURN NEW; END $fn$\n;;\n"
     "CREATE TRIGGER tr_schschedulegroups_semester BEFORE INSERT OR UPDATE OF ScheduleID ON SCHScheduleGroups "
     "FOR EACH ROW EXECUTE FUNCTION schschedulegroups_semester()\n;;\n"
     "CREATE FUNCTION schschedule_semester() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN "
-    "UPDATE SCHScheduleGroups SET AcadYearID = NEW.AcadYearID, IsSemestrAutumn = NEW.IsSemestrAutumn "
-    "WHERE ScheduleID = NEW.ID; RETURN NEW; END $fn$\n;;\n"
-    "CREATE TRIGGER tr_schschedule_semester AFTER UPDATE OF AcadYearID, IsSemestrAutumn ON SCHSchedule "
-    "FOR EACH ROW EXECUTE FUNCTION schschedule_semester()";
+    "UPDATE SCHScheduleGroups SET AcadYearID = NEW.AcadYearID, IsSemestrAutumn = NEW.IsSemestrAutumn, "
+    "WeekDayID = NEW.WeekDayID, PairNumber = NEW.PairNumber WHERE ScheduleID = NEW.ID; RETURN NEW; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_schschedule_semester AFTER UPDATE OF AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber "
+    "ON SCHSchedule FOR EACH ROW EXECUTE FUNCTION schschedule_semester()";
 const char* groupsOfLessonSqlite =
     "(SELECT group_concat(gn.p20, ', ') FROM (SELECT g2.p20 FROM SCHScheduleGroups sg2 "
     "JOIN \"group\" g2 ON g2.id_group = sg2.GroupID WHERE sg2.ScheduleID = s.ID ORDER BY g2.p20) gn)";

@@ -67,6 +67,8 @@ TEST_P(Schema, StreamGroupRowsCarryTheLessonsSemester) {
     EXPECT_EQ(semesterOfRows(), 1111);
     exec(db(), QStringLiteral("UPDATE SCHSchedule SET AcadYearID = 2, IsSemestrAutumn = 0 WHERE ID = ?"), {id});
     EXPECT_EQ(semesterOfRows(), 2020);
+    exec(db(), QStringLiteral("UPDATE SCHSchedule SET WeekDayID = 5, PairNumber = 3 WHERE ID = ?"), {id});
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SCHScheduleGroups WHERE WeekDayID = 5 AND PairNumber = 3")).toInt(), 2);
 }
 
 TT_INSTANTIATE_ON_BOTH_ENGINES(Schema);

@@ -145,16 +145,20 @@ CREATE INDEX ix_schschedule_employee2 ON SCHSchedule (EmployeeID2, AcadYearID, I
 ;;
 CREATE INDEX ix_schschedule_auditory ON SCHSchedule (AuditoryID, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber)
 ;;
--- AcadYearID and IsSemestrAutumn repeat the lesson's, kept by triggers: a group's lessons of one
--- semester are then found by the index alone, however many years the database keeps.
+-- AcadYearID, IsSemestrAutumn, WeekDayID and PairNumber repeat the lesson's, kept by triggers: a
+-- group's lessons of one semester, or of one slot, are then found by the index alone, however
+-- many years the database keeps and however full the group's week is.
 CREATE TABLE SCHScheduleGroups (
   ScheduleID INTEGER NOT NULL REFERENCES SCHSchedule(ID) ON DELETE CASCADE,
   GroupID INTEGER NOT NULL,
   AcadYearID INTEGER,
   IsSemestrAutumn SMALLINT,
+  WeekDayID INTEGER,
+  PairNumber SMALLINT,
   PRIMARY KEY (ScheduleID, GroupID))
 ;;
-CREATE INDEX ix_schschedulegroups_group ON SCHScheduleGroups (GroupID, AcadYearID, IsSemestrAutumn, ScheduleID)
+CREATE INDEX ix_schschedulegroups_group ON SCHScheduleGroups
+  (GroupID, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, ScheduleID)
 ;;
 @SEMESTER_OF_GROUP_ROWS@
 ;;
