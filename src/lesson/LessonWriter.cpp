@@ -97,12 +97,9 @@ CheckResult LessonWriter::check(const LessonData& l, int lessonId, int checkSubG
     return result;
 }
 
-void LessonWriter::lockSlot(const conflicts::Slot& slot) {
-    // SQLite's BEGIN IMMEDIATE already holds the one write lock of the file.
-    if (dm_.engine() != Engine::PostgreSQL)
-        return;
+void LessonWriter::beginSlotTransaction(const conflicts::Slot& slot) {
     const qint64 key = ((slot.year * 2 + slot.autumn) * 8 + slot.day) * 16 + slot.pair;
-    dm_.run(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {0x54540001, int(key & 0x7fffffff)});
+    dm_.beginLockedTransaction(0x54540001, int(key & 0x7fffffff));
 }
 
 WriteOutcome LessonWriter::insert(const LessonData& lesson, qint64 boardGroup, const QString& confirmedObjects) {
@@ -117,8 +114,7 @@ WriteOutcome LessonWriter::update(int lessonId, const LessonData& lesson, int ch
 WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSubGroup, qint64 boardGroup,
                                  const QString& confirmedObjects) {
     Rollback guard(dm_);
-    dm_.beginTransaction();
-    lockSlot(l.slot);
+    beginSlotTransaction(l.slot);
 
     // The checks again, now that no other writer of the slot can come between them and the write.
     const CheckResult found = check(l, lessonId, checkSubGroup, boardGroup);
@@ -204,8 +200,7 @@ bool LessonWriter::auditoryTaken(const conflicts::Slot& slot, int parity, int au
 
 bool LessonWriter::changeAuditory(int lessonId, const conflicts::Slot& slot, int parity, int auditory) {
     Rollback guard(dm_);
-    dm_.beginTransaction();
-    lockSlot(slot);
+    beginSlotTransaction(slot);
     if (auditory != 0 && auditoryTaken(slot, parity, auditory))
         return false;
     QSqlQuery& q = dm_.run(QStringLiteral("UPDATE SCHSchedule SET AuditoryID = ? WHERE ID = ?"), {auditory, lessonId});

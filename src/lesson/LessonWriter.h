@@ -81,7 +81,8 @@ public:
 private:
     WriteOutcome write(int lessonId, const LessonData& lesson, int checkSubGroup, qint64 boardGroup,
                        const QString& confirmedObjects);
-    void lockSlot(const conflicts::Slot& slot);
+    // Begins the writing transaction holding the lock that serialises the writers of the slot.
+    void beginSlotTransaction(const conflicts::Slot& slot);
     TDM& dm_;
 };
 

@@ -119,6 +119,17 @@ void TDM::beginTransaction() {
     inTransaction_ = true;
 }
 
+void TDM::beginLockedTransaction(int space, int key) {
+    if (engine() != Engine::PostgreSQL) {
+        beginTransaction();
+        return;
+    }
+    // Both numbers are the program's own, so they may stand in the text; a statement without
+    // values is sent as it is, both parts in one round trip.
+    inTransaction_ = true;
+    run(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1, %2)").arg(space).arg(key));
+}
+
 void TDM::commit() {
     run(QStringLiteral("COMMIT"));
     inTransaction_ = false;

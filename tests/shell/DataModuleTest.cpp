@@ -130,6 +130,25 @@ TEST(DataModulePostgres, LostConnectionIsReportedWithTheServerMessageAndOpenedAg
     EXPECT_EQ(q.value(0).toInt(), 42);
 }
 
+TEST(DataModulePostgres, LockedTransactionHoldsItsAdvisoryLockUntilCommit) {
+    if (!postgresAdmin())
+        GTEST_SKIP() << "needs TT_PG_HOST";
+    TestDatabase database(Engine::PostgreSQL);
+    TDM dm;
+    dm.setConnectionTarget(database.target());
+    dm.open();
+    auto held = [&] {
+        return scalar(database.db(), QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                                    "AND classid = 1414791169 AND objid = 4242 AND granted"))
+            .toInt();
+    };
+    dm.beginLockedTransaction(0x54540001, 4242);
+    EXPECT_TRUE(dm.inTransaction());
+    EXPECT_EQ(held(), 1);
+    dm.commit();
+    EXPECT_EQ(held(), 0);
+}
+
 TT_INSTANTIATE_ON_BOTH_ENGINES(DataModule);
 
 }  // namespace
