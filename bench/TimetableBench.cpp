@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
+#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -206,10 +207,15 @@ void measure(benchmark::State& state, Session& s, const Key& key, Op op, Base ba
     state.counters["rows"] = f.rows;
 }
 
+// Reads every value of every row, as anything that returns the rows must.
 void fetchAll(QSqlQuery& q) {
+    const int columns = q.record().count();
     int rows = 0;
-    while (q.next())
+    while (q.next()) {
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(q.value(c));
         ++rows;
+    }
     benchmark::DoNotOptimize(rows);
 }
 

@@ -81,6 +81,10 @@ void prepareSqliteConnection(QSqlDatabase& db) {
     exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
     exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // A timetable of many years is hundreds of megabytes; what the board and the checks read
+    // should stay in memory between two uses instead of being read from the file again.
+    exec(db, QStringLiteral("PRAGMA cache_size = -65536"));
+    exec(db, QStringLiteral("PRAGMA mmap_size = 268435456"));
 }
 
 }  // namespace
