@@ -58,19 +58,6 @@ bool pick(QComboBox* combo, const QString& text) {
     return true;
 }
 
-void saveScreenshot(QWidget& widget, const QString& fileName) {
-    QCoreApplication::processEvents();
-    QDir().mkpath(QStringLiteral(TT_SCREENSHOT_DIR));
-    EXPECT_TRUE(widget.grab().save(QStringLiteral(TT_SCREENSHOT_DIR "/") + fileName)) << fileName.toStdString();
-}
-
-QStringList menuTitles(QMenuBar* bar) {
-    QStringList titles;
-    for (const QAction* action : bar->actions())
-        titles << action->text();
-    return titles;
-}
-
 // The academic year of the demo's autumn lessons.
 QString yearWithLessons(TDM& dm) {
     QueryObject q(dm, QStringLiteral("year"));

@@ -1,14 +1,20 @@
 #pragma once
 // What the widget tests share: a program folder made by `timetable-admin setup-demo` with a
-// known password for the demo clerk, and finding a window's parts by name.
+// known password for the demo clerk, finding a window's parts by name, the menu bar's titles and
+// screenshots for a person to look at.
 
 #include "server/AdminCommand.h"
 #include "server/Provisioning.h"
 #include "server/Sql.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QMenuBar>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace tt::test {
@@ -47,6 +53,19 @@ T* part(const QObject& window, const QString& name) {
     if (!found)
         ADD_FAILURE() << "no " << name.toStdString();
     return found;
+}
+
+inline void saveScreenshot(QWidget& widget, const QString& fileName) {
+    QCoreApplication::processEvents();
+    QDir().mkpath(QStringLiteral(TT_SCREENSHOT_DIR));
+    EXPECT_TRUE(widget.grab().save(QStringLiteral(TT_SCREENSHOT_DIR "/") + fileName)) << fileName.toStdString();
+}
+
+inline QStringList menuTitles(QMenuBar* bar) {
+    QStringList titles;
+    for (const QAction* action : bar->actions())
+        titles << action->text();
+    return titles;
 }
 
 }  // namespace tt::test

@@ -47,19 +47,6 @@ void type(QWidget* target, const QString& text) {
         key(target, ch.isLetterOrNumber() && ch.unicode() < 128 ? ch.toUpper().unicode() : int(Qt::Key_unknown), ch);
 }
 
-void saveScreenshot(QWidget& widget, const QString& fileName) {
-    QCoreApplication::processEvents();
-    QDir().mkpath(QStringLiteral(TT_SCREENSHOT_DIR));
-    EXPECT_TRUE(widget.grab().save(QStringLiteral(TT_SCREENSHOT_DIR "/") + fileName)) << fileName.toStdString();
-}
-
-QStringList menuTitles(QMenuBar* bar) {
-    QStringList titles;
-    for (const QAction* action : bar->actions())
-        titles << action->text();
-    return titles;
-}
-
 class UiSmoke : public ::testing::Test {
 protected:
     void open(bool mustChange) {
