@@ -594,32 +594,15 @@ void TformSCHEDULESetSchedule::SaveLesson(int parity) {
                              QStringLiteral("\" как нерабочий!!"));
     };
 
-    // A1 to A5 (E3 to E6), answered by one statement: the cell must take the lesson, no stream
-    // group may be busy (the first busy one in list order is named), a busy teacher or auditory
-    // may be accepted by the clerk, and the slot must be a working one for everybody.
+    // A1 to A8 (E3 to E10). The checks are one statement, made inside the writing transaction
+    // under the slot's lock, so that nothing can come between them and the write: the cell must
+    // take the lesson, no stream group may be busy (the first busy one in list order is named),
+    // a busy teacher or auditory may be accepted by the clerk, and the slot must be a working one
+    // for everybody. The clerk is never asked while the lock is held: the transaction is rolled
+    // back, the question asked, and the write tried again with the answer, when a clash that
+    // appeared meanwhile is asked about in turn.
     const qint64 boardGroup = addMode ? b.groupId().toLongLong() : 0;
-    const CheckResult found = writer.check(l, lessonId, checkSubGroup, boardGroup);
-    if (found.boardGroupBusy) {
-        cellTaken();
-        return;
-    }
-    if (found.firstBusyGroup >= 0) {
-        groupBusy(found.firstBusyGroup);
-        return;
-    }
-    QString confirmed = found.busyObjects;
-    if (!confirmed.isEmpty() && !confirmObjects(confirmed, addMode))
-        return;
-    if (found.groupNotWorking) {
-        groupOff();
-        return;
-    }
-    if (!found.offObjects.isEmpty()) {
-        objectOff(found.offObjects);
-        return;
-    }
-    // A6 to A8, E7 to E10: the write, with the checks repeated under the slot's lock. A clash that
-    // appeared since the clerk's answer is asked about again.
+    QString confirmed;
     for (int attempt = 0; attempt < 5; ++attempt) {
         WriteOutcome outcome;
         try {

@@ -30,28 +30,28 @@ QString wrapped(const QString& select, const char* alias) {
 
 }  // namespace
 
-QString lessonWeekJoins() {
-    return QStringLiteral(" LEFT JOIN nedeli_shedule wb ON wb.id_nedel_shedule = o.beg_nedeli"
-                          " LEFT JOIN nedeli_shedule we ON we.id_nedel_shedule = o.end_nedeli ");
-}
-
 QString overlapCondition(const Slot& slot, const When& when, QVariantList& values) {
     QString sql = slotCondition(QStringLiteral("o"), slot, values);
     values << when.excludeId << when.parity << when.parity << nullableInt(when.endKey) << nullableInt(when.begKey);
+    // Week ranges overlap unless lesson o starts after the given one ends or ends before it
+    // starts. A week key without a number counts as open, like a range that was not chosen. The
+    // keys beyond the given range are gathered once per statement, so a lesson found in the slot
+    // costs a lookup in that small set rather than two reads of the week table.
     return sql + QStringLiteral(
                      " AND o.ID <> ? AND (? = 0 OR o.EveryWeek = 0 OR o.EveryWeek = ?) "
-                     "AND COALESCE(wb.num_nedeli, -1000000) <= "
-                     "COALESCE((SELECT w1.num_nedeli FROM nedeli_shedule w1 WHERE w1.id_nedel_shedule = ?), 1000000) "
-                     "AND COALESCE((SELECT w2.num_nedeli FROM nedeli_shedule w2 WHERE w2.id_nedel_shedule = ?), -1000000) <= "
-                     "COALESCE(we.num_nedeli, 1000000)");
+                     "AND (o.beg_nedeli IS NULL OR o.beg_nedeli NOT IN (SELECT w1.id_nedel_shedule FROM nedeli_shedule w1 "
+                     "WHERE w1.num_nedeli > COALESCE((SELECT e.num_nedeli FROM nedeli_shedule e WHERE e.id_nedel_shedule = ?), "
+                     "1000000))) "
+                     "AND (o.end_nedeli IS NULL OR o.end_nedeli NOT IN (SELECT w2.id_nedel_shedule FROM nedeli_shedule w2 "
+                     "WHERE w2.num_nedeli < COALESCE((SELECT b.num_nedeli FROM nedeli_shedule b WHERE b.id_nedel_shedule = ?), "
+                     "-1000000)))");
 }
 
 QString busyGroupsPart(const Slot& slot, const When& when, const QList<qint64>& groups, qint64 subGroup,
                        QVariantList& values) {
     QString sql = QStringLiteral("SELECT 1 AS k, sg.GroupID AS id, COALESCE(g.p20, CAST(sg.GroupID AS VARCHAR(20))) AS name "
                                  "FROM SCHSchedule o JOIN SCHScheduleGroups sg ON sg.ScheduleID = o.ID "
-                                 "LEFT JOIN \"group\" g ON g.id_group = sg.GroupID") +
-                  lessonWeekJoins() +
+                                 "LEFT JOIN \"group\" g ON g.id_group = sg.GroupID ") +
                   QStringLiteral("WHERE sg.GroupID IN (%1) AND sg.AcadYearID = ? AND sg.IsSemestrAutumn = ? "
                                  "AND sg.WeekDayID = ? AND sg.PairNumber = ? AND ")
                       .arg(placeholders(groups.size()));
@@ -67,8 +67,8 @@ QString busyGroupsPart(const Slot& slot, const When& when, const QList<qint64>& 
 QString busyTeacherPart(const Slot& slot, const When& when, qint64 teacher, QVariantList& values) {
     values << teacher << teacher << teacher << teacher << teacher;
     QString sql = QStringLiteral("SELECT 2 AS k, CAST(? AS INTEGER) AS id, COALESCE(t.FIO, CAST(? AS VARCHAR(20))) AS name "
-                                 "FROM SCHSchedule o LEFT JOIN SCHTeacherName t ON t.id_teacher = ?") +
-                  lessonWeekJoins() + QStringLiteral("WHERE (o.EmployeeID = ? OR o.EmployeeID2 = ?) AND ");
+                                 "FROM SCHSchedule o LEFT JOIN SCHTeacherName t ON t.id_teacher = ? ") +
+                  QStringLiteral("WHERE (o.EmployeeID = ? OR o.EmployeeID2 = ?) AND ");
     sql += overlapCondition(slot, when, values);
     sql += QStringLiteral(" LIMIT 1");
     return wrapped(sql, "busy_teacher");
@@ -77,8 +77,8 @@ QString busyTeacherPart(const Slot& slot, const When& when, qint64 teacher, QVar
 QString busyAuditoryPart(const Slot& slot, const When& when, qint64 auditory, QVariantList& values) {
     values << auditory << auditory << auditory;
     QString sql = QStringLiteral("SELECT 3 AS k, CAST(? AS INTEGER) AS id, COALESCE(a.number, CAST(? AS VARCHAR(20))) AS name "
-                                 "FROM SCHSchedule o LEFT JOIN Auditoriums a ON a.id_auditorium = o.AuditoryID") +
-                  lessonWeekJoins() + QStringLiteral("WHERE o.AuditoryID = ? AND ");
+                                 "FROM SCHSchedule o LEFT JOIN Auditoriums a ON a.id_auditorium = o.AuditoryID ") +
+                  QStringLiteral("WHERE o.AuditoryID = ? AND ");
     sql += overlapCondition(slot, when, values);
     sql += QStringLiteral(" LIMIT 1");
     return wrapped(sql, "busy_auditory");

@@ -49,10 +49,8 @@ QString offGroupsPart(const Slot& slot, const QList<qint64>& groups, QVariantLis
 QString offTeacherPart(const Slot& slot, qint64 teacher, QVariantList& values);
 QString offAuditoryPart(const Slot& slot, qint64 auditory, QVariantList& values);
 
-// Condition "lesson o (with its week rows wb, we) overlaps in time with the given lesson".
+// Condition "lesson o overlaps in time with the given lesson".
 QString overlapCondition(const Slot& slot, const When& when, QVariantList& values);
-// The joins that give lesson o its week rows wb and we.
-QString lessonWeekJoins();
 
 // Runs the parts as one statement; rows ordered by kind.
 QList<Found> run(const QSqlDatabase& db, const QStringList& parts, const QVariantList& values);

@@ -317,8 +317,8 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
     QVariantList values{building};
     QString sql = QStringLiteral(
                       "SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
-                      "WHERE a.id_korpus = ? AND NOT EXISTS (SELECT 1 FROM SCHSchedule o") +
-                  conflicts::lessonWeekJoins() + QStringLiteral("WHERE o.AuditoryID = a.id_auditorium AND ");
+                      "WHERE a.id_korpus = ? AND NOT EXISTS (SELECT 1 FROM SCHSchedule o ") +
+                  QStringLiteral("WHERE o.AuditoryID = a.id_auditorium AND ");
     sql += conflicts::overlapCondition(slot, when, values);
     sql += QStringLiteral(
         ") AND NOT EXISTS (SELECT 1 FROM SCHDayOffAuditories d WHERE d.AuditoryID = a.id_auditorium "

@@ -10,7 +10,7 @@ namespace {
 
 // Upgrade steps: entry i brings version i + 1 to version i + 2. Each names a script of the
 // resource folder; scripts hold statements for both engines, like the schema itself.
-const QStringList kUpgradeScripts = {};
+const QStringList kUpgradeScripts = {QStringLiteral("upgrade_2.sql")};
 
 QString readResource(const QString& name) {
     QFile f(QStringLiteral(":/sql/") + name);

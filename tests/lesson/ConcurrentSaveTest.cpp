@@ -119,18 +119,16 @@ TEST_P(ConcurrentSave, ThirtyStreamGroupsSaveInAFixedNumberOfStatements) {
     for (int g = 10; g < 40; ++g)
         l.groups << g;
     dm.resetStatementCount();
-    const CheckResult found = writer.check(l, 0, 0, 10);
-    EXPECT_EQ(found.firstBusyGroup, -1);
-    EXPECT_FALSE(found.groupNotWorking);
     EXPECT_EQ(writer.insert(l, 10, QString()).kind, WriteOutcome::Saved);
     const qint64 thirty = dm.statementCount();
     l.slot.pair = 3;
     l.groups = {10};
     dm.resetStatementCount();
-    writer.check(l, 0, 0, 10);
     writer.insert(l, 10, QString());
     EXPECT_EQ(dm.statementCount(), thirty);
-    EXPECT_LE(thirty, 7);
+    // Begin with the slot's lock, the checks, the lesson and its groups (one statement on
+    // PostgreSQL, two on SQLite), commit.
+    EXPECT_EQ(thirty, GetParam() == Engine::PostgreSQL ? 4 : 5);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SCHScheduleGroups")).toInt(), 31);
 }
 

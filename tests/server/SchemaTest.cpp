@@ -52,6 +52,21 @@ TEST_P(Schema, RecordsItsVersionAndRefusesANewerOne) {
     }
 }
 
+TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
+    // The database as version 1 left it: the auditory index without the lesson's time columns.
+    exec(db(), QStringLiteral("DROP INDEX ix_schschedule_auditory"));
+    exec(db(), QStringLiteral("CREATE INDEX ix_schschedule_auditory ON SCHSchedule (AuditoryID, AcadYearID, "
+                              "IsSemestrAutumn, WeekDayID, PairNumber)"));
+    exec(db(), QStringLiteral("UPDATE schema_version SET version = 1"));
+    EXPECT_THROW(schema::ensureUsable(db(), false), schema::SchemaError);
+    schema::ensureUsable(db(), true);
+    EXPECT_EQ(schema::storedVersion(db()), schema::currentVersion());
+    const QString columns = GetParam() == Engine::SQLite
+                                ? scalar(db(), QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('ix_schschedule_auditory')")).toString()
+                                : scalar(db(), QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = 'ix_schschedule_auditory'")).toString();
+    EXPECT_TRUE(columns.contains(QStringLiteral("end_nedeli"))) << columns.toStdString();
+}
+
 TEST_P(Schema, StreamGroupRowsCarryTheLessonsSemester) {
     exec(db(), QStringLiteral("INSERT INTO a_year (id_a_year, p32, u_god) VALUES (1, '2026-2027', 2026), (2, '2027-2028', 2027)"));
     QSqlQuery& q = exec(db(), QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber) "
