@@ -14,6 +14,9 @@ namespace tt::bench {
 
 namespace {
 
+// Changes whenever the generator's shape changes, so that older cached databases are made again.
+QString readyMark(int lessons) { return QStringLiteral("%1 lessons, shape 3").arg(lessons); }
+
 QString cacheDir() {
     const QString configured = QProcessEnvironment::systemEnvironment().value(QStringLiteral("TT_BENCH_CACHE"));
     const QString dir = configured.isEmpty() ? QDir::current().filePath(QStringLiteral("bench-cache")) : configured;
@@ -31,9 +34,10 @@ void generate(const DbTarget& target, int lessons) {
         options.lessons = lessons;
         options.progress = [](const QString& line) { std::cerr << "  " << line.toStdString() << std::endl; };
         demo::load(db, options);
-        exec(db, QStringLiteral("INSERT INTO zur_settings (name, value) VALUES ('bench_ready', ?)"), {lessons});
+        exec(db, QStringLiteral("INSERT INTO zur_settings (name, value) VALUES ('bench_ready', ?)"), {readyMark(lessons)});
+        // A database in use has been vacuumed and analysed long since.
         if (target.engine == Engine::PostgreSQL)
-            exec(db, QStringLiteral("ANALYZE"));
+            exec(db, QStringLiteral("VACUUM ANALYZE"));
         else
             exec(db, QStringLiteral("ANALYZE"));
     }
@@ -42,13 +46,13 @@ void generate(const DbTarget& target, int lessons) {
               << timer.elapsed() / 1000 << " s" << std::endl;
 }
 
-bool ready(const DbTarget& target) {
+bool ready(const DbTarget& target, int lessons) {
     const QString name = QStringLiteral("bench-probe");
     bool ok = false;
     try {
         QSqlDatabase db = openDatabase(target, name);
         ok = schema::storedVersion(db) == schema::currentVersion() &&
-             !scalar(db, QStringLiteral("SELECT value FROM zur_settings WHERE name = 'bench_ready'")).isNull();
+             scalar(db, QStringLiteral("SELECT value FROM zur_settings WHERE name = 'bench_ready'")).toString() == readyMark(lessons);
     } catch (const SqlError&) {
     }
     closeDatabase(name);
@@ -61,7 +65,7 @@ std::optional<BenchDatabase> benchDatabase(Engine engine, int lessons) {
     if (engine == Engine::SQLite) {
         const QString file = QDir(cacheDir()).filePath(QStringLiteral("lessons-%1.db").arg(lessons));
         DbTarget target = DbTarget::sqlite(file);
-        if (!QFileInfo::exists(file) || !ready(target)) {
+        if (!QFileInfo::exists(file) || !ready(target, lessons)) {
             QFile::remove(file);
             provision::createSqlite(file);
             generate(target, lessons);
@@ -77,7 +81,7 @@ std::optional<BenchDatabase> benchDatabase(Engine engine, int lessons) {
     const QString name = QStringLiteral("bench_%1").arg(lessons);
     DbTarget target = admin;
     target.database = name;
-    if (!ready(target)) {
+    if (!ready(target, lessons)) {
         try {
             provision::dropPostgres(admin, name);
         } catch (const std::exception&) {

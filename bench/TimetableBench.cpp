@@ -40,7 +40,9 @@ public:
     QString last;
 };
 
-constexpr int kLessonsOfTheBoardGroup = 8;
+// The generated databases hold groups with about this many lessons in a semester, and a building
+// of this many auditories, at every size, so that the sizes compare the same work.
+constexpr int kLessonsOfTheBoardGroup = 30;
 constexpr int kAuditoriesOfTheBuilding = 16;
 
 // One logged-in program on one generated database, with the board on a group of
@@ -50,7 +52,7 @@ struct Session {
     SilentUser ui;
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<TformSchedule> board;
-    int year = 0, autumn = 1, group = 0, building = 0, lessonDay = 1, lessonPair = 1;
+    int year = 0, autumn = 1, group = 0, building = 0, largestBuilding = 0, lessonDay = 1, lessonPair = 1;
     QList<qint64> freeGroups;  // groups free and working on Saturday, pair 11
     int teacher = 0, auditory = 0;
 
@@ -59,8 +61,6 @@ struct Session {
         dm.open();
         ctx = std::make_unique<AppContext>(dm, ui, QStringLiteral("/nonexistent/timetable"));
         ctx->CurrentUserId = 1;
-        // A group with about as many lessons in its semester at every database size, so that the
-        // sizes compare the same work.
         QSqlQuery& q = dm.run(QStringLiteral("SELECT s.AcadYearID, s.IsSemestrAutumn, sg.GroupID, COUNT(*) FROM SCHSchedule s "
                                             "JOIN SCHScheduleGroups sg ON sg.ScheduleID = s.ID GROUP BY s.AcadYearID, "
                                             "s.IsSemestrAutumn, sg.GroupID ORDER BY ABS(COUNT(*) - ?), sg.GroupID LIMIT 1"),
@@ -94,11 +94,13 @@ struct Session {
         while (free.next())
             freeGroups << free.value(0).toLongLong();
         free.finish();
-        // Likewise a building of about the same number of auditories at every size.
         building = scalar(dm.connection(), QStringLiteral("SELECT a.id_korpus FROM Auditoriums a GROUP BY a.id_korpus "
                                                           "ORDER BY ABS(COUNT(*) - ?), a.id_korpus LIMIT 1"),
                           {kAuditoriesOfTheBuilding})
                        .toInt();
+        largestBuilding = scalar(dm.connection(), QStringLiteral("SELECT a.id_korpus FROM Auditoriums a GROUP BY a.id_korpus "
+                                                                 "ORDER BY COUNT(*) DESC, a.id_korpus LIMIT 1"))
+                              .toInt();
         teacher = scalar(dm.connection(), QStringLiteral("SELECT MIN(id_teacher) FROM teacher t WHERE NOT EXISTS (SELECT 1 "
                                                          "FROM SCHDayOffEmployees d WHERE d.EmployeeID = t.id_teacher)"))
                       .toInt();
@@ -156,8 +158,7 @@ struct Figures {
     double baselineSeconds = 0;
     qint64 iterations = 0;
     qint64 statements = 0;
-    // Rows the operation works through (the group's lessons, the building's auditories): the
-    // generated databases cannot offer the same at every size, so sizes compare time per row.
+    // Rows the operation works through: the group's lessons, the building's auditories.
     int rows = 1;
 };
 std::map<Key, Figures> results;
@@ -293,25 +294,32 @@ void registerFor(Engine engine, int lessons) {
         })->UseManualTime()->MinTime(1.0);
     }
 
-    benchmark::RegisterBenchmark(name("free_auditories").c_str(), [=](benchmark::State& state) {
-        Session& s = sessionFor(engine, lessons);
-        std::unique_ptr<TformSCHEDULESetSchedule> editor = s.editorForNewLesson(1);
-        editor->WeekDay = s.lessonDay;
-        editor->PairN = s.lessonPair;
-        TformSelectAuditory picker(*s.ctx);
-        picker.strBuildingIDs = {QString::number(s.building)};
-        picker.cbBuilding = {{QStringLiteral("building")}, 0};
-        measure(
-            state, s, {engineName, QStringLiteral("free_auditories"), lessons}, [&] { picker.cxRadioButton2Click(); },
-            [&] {
-                fetchAll(s.dm.run(QStringLiteral("SELECT id_auditorium, id_korpus, number, note FROM Auditoriums WHERE id_korpus = ? "
-                                                 "ORDER BY number"),
-                                  {s.building}));
-            },
-            [] {},
-            scalar(s.dm.connection(), QStringLiteral("SELECT COUNT(*) FROM Auditoriums WHERE id_korpus = ?"), {s.building}).toInt());
-        s.board->openDialog = nullptr;
-    })->UseManualTime()->MinTime(1.0);
+    // The free auditories of a building of the same size at every database size, and of the
+    // database's largest building, whose size grows with the university.
+    for (const bool largest : {false, true}) {
+        const char* op = largest ? "free_auditories_largest_building" : "free_auditories";
+        benchmark::RegisterBenchmark(name(op).c_str(), [=](benchmark::State& state) {
+            Session& s = sessionFor(engine, lessons);
+            const int building = largest ? s.largestBuilding : s.building;
+            std::unique_ptr<TformSCHEDULESetSchedule> editor = s.editorForNewLesson(1);
+            editor->WeekDay = s.lessonDay;
+            editor->PairN = s.lessonPair;
+            TformSelectAuditory picker(*s.ctx);
+            picker.strBuildingIDs = {QString::number(building)};
+            picker.cbBuilding = {{QStringLiteral("building")}, 0};
+            measure(
+                state, s, {engineName, QString::fromLatin1(op), lessons}, [&] { picker.cxRadioButton2Click(); },
+                [&] {
+                    fetchAll(s.dm.run(QStringLiteral("SELECT id_auditorium, id_korpus, number, note FROM Auditoriums "
+                                                     "WHERE id_korpus = ? ORDER BY number"),
+                                      {building}));
+                },
+                [] {},
+                scalar(s.dm.connection(), QStringLiteral("SELECT COUNT(*) FROM Auditoriums WHERE id_korpus = ?"), {building})
+                    .toInt());
+            s.board->openDialog = nullptr;
+        })->UseManualTime()->MinTime(1.0);
+    }
 
     benchmark::RegisterBenchmark(name("open_editor_edit_mode").c_str(), [=](benchmark::State& state) {
         Session& s = sessionFor(engine, lessons);
@@ -340,20 +348,19 @@ void printSummary() {
     std::cout << "\nSummary (ratios measured in this run)\n";
     std::cout << std::left << std::setw(24) << "operation" << std::setw(10) << "engine" << std::setw(10) << "lessons"
               << std::setw(14) << "mean, ms" << std::setw(16) << "vs baseline" << std::setw(12) << "statements"
-              << std::setw(8) << "rows" << "vs smallest (per row)\n";
+              << std::setw(8) << "rows" << "vs smallest\n";
     std::map<std::pair<QString, QString>, double> smallest;
     for (const auto& [key, f] : results) {
         if (f.iterations == 0)
             continue;
         const double mean = f.operationSeconds / double(f.iterations);
-        const double perRow = mean / f.rows;
         auto& base = smallest[{key.engine, key.operation}];
         if (base == 0)
-            base = perRow;  // sizes come in ascending order
+            base = mean;  // sizes come in ascending order
         std::cout << std::setw(24) << key.operation.toStdString() << std::setw(10) << key.engine.toStdString()
                   << std::setw(10) << key.lessons << std::setw(14) << std::fixed << std::setprecision(3) << mean * 1000
                   << std::setw(16) << std::setprecision(2) << (f.baselineSeconds > 0 ? f.operationSeconds / f.baselineSeconds : 0)
-                  << std::setw(12) << f.statements << std::setw(8) << f.rows << std::setprecision(2) << perRow / base << "\n";
+                  << std::setw(12) << f.statements << std::setw(8) << f.rows << std::setprecision(2) << mean / base << "\n";
     }
 }
 

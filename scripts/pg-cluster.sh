@@ -129,6 +129,8 @@ listen_addresses = '$HOST'
 port = $p
 unix_socket_directories = '$dir'
 max_connections = 100
+# Big enough for the benchmark's largest database (about 400 MB), as on a server sized for it.
+shared_buffers = 512MB
 fsync = off
 synchronous_commit = off
 full_page_writes = off

@@ -9,8 +9,6 @@ namespace tt::conflicts {
 
 namespace {
 
-QVariant nullableInt(const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Int)); }
-
 QString placeholders(qsizetype count) {
     QStringList marks;
     for (qsizetype i = 0; i < count; ++i)
@@ -32,19 +30,32 @@ QString wrapped(const QString& select, const char* alias) {
 
 QString overlapCondition(const Slot& slot, const When& when, QVariantList& values) {
     QString sql = slotCondition(QStringLiteral("o"), slot, values);
-    values << when.excludeId << when.parity << when.parity << nullableInt(when.endKey) << nullableInt(when.begKey);
+    // Conditions that could not exclude anything are left out: the statements stay short for the
+    // common case, a new lesson held every week.
+    if (when.excludeId != 0) {
+        sql += QStringLiteral(" AND o.ID <> ?");
+        values << when.excludeId;
+    }
+    if (when.parity != 0) {
+        sql += QStringLiteral(" AND o.EveryWeek IN (0, ?)");
+        values << when.parity;
+    }
     // Week ranges overlap unless lesson o starts after the given one ends or ends before it
-    // starts. A week key without a number counts as open, like a range that was not chosen. The
-    // keys beyond the given range are gathered once per statement, so a lesson found in the slot
-    // costs a lookup in that small set rather than two reads of the week table.
-    return sql + QStringLiteral(
-                     " AND o.ID <> ? AND (? = 0 OR o.EveryWeek = 0 OR o.EveryWeek = ?) "
-                     "AND (o.beg_nedeli IS NULL OR o.beg_nedeli NOT IN (SELECT w1.id_nedel_shedule FROM nedeli_shedule w1 "
-                     "WHERE w1.num_nedeli > COALESCE((SELECT e.num_nedeli FROM nedeli_shedule e WHERE e.id_nedel_shedule = ?), "
-                     "1000000))) "
-                     "AND (o.end_nedeli IS NULL OR o.end_nedeli NOT IN (SELECT w2.id_nedel_shedule FROM nedeli_shedule w2 "
-                     "WHERE w2.num_nedeli < COALESCE((SELECT b.num_nedeli FROM nedeli_shedule b WHERE b.id_nedel_shedule = ?), "
-                     "-1000000)))");
+    // starts; an end that was not chosen, or a week key without a number, is open. The week table
+    // is read only for the lessons found in the slot.
+    if (when.endKey) {
+        sql += QStringLiteral(
+            " AND NOT EXISTS (SELECT 1 FROM nedeli_shedule wb WHERE wb.id_nedel_shedule = o.beg_nedeli AND "
+            "wb.num_nedeli > (SELECT e.num_nedeli FROM nedeli_shedule e WHERE e.id_nedel_shedule = ?))");
+        values << *when.endKey;
+    }
+    if (when.begKey) {
+        sql += QStringLiteral(
+            " AND NOT EXISTS (SELECT 1 FROM nedeli_shedule we WHERE we.id_nedel_shedule = o.end_nedeli AND "
+            "we.num_nedeli < (SELECT b.num_nedeli FROM nedeli_shedule b WHERE b.id_nedel_shedule = ?))");
+        values << *when.begKey;
+    }
+    return sql;
 }
 
 QString busyGroupsPart(const Slot& slot, const When& when, const QList<qint64>& groups, qint64 subGroup,

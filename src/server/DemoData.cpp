@@ -570,6 +570,10 @@ constexpr int kGroupsPerFaculty = 70;  // groups a faculty has in one year in th
 constexpr int kDemoTeachers = 90;
 constexpr int kDemoRooms = 64;
 constexpr int kDemoKorpuses = 4;
+constexpr int kDemoFaculties = 4;  // also the fewest a large load has: the general departments need them
+// The last building is a small annex at every size: a building whose size does not grow with the
+// university.
+constexpr int kAnnexRooms = 16;
 
 // Timetable grid used by the generated lessons: days 1..6, pairs 1..8 (the editor knows 11).
 constexpr int kDays = 6;
@@ -960,17 +964,40 @@ DemoSummary Generator::run() {
     return s;
 }
 
+namespace {
+
+// Groups of one year, in units of a full-time group: every speciality has a cohort in each of
+// its courses; part-time ones are half as large.
+double cohortWeightOf(int faculties) {
+    double weight = 0;
+    for (int f = 0; f < faculties; ++f) {
+        for (const SpecialityText& s : kFaculties[f].specialities)
+            weight += s.years;
+        weight += 0.5 * kFaculties[f].specialities[0].years;
+    }
+    return weight;
+}
+
+}  // namespace
+
 void Generator::planSizes() {
     const QDate today = QDate::currentDate();
     const int current = today.month() >= 9 ? today.year() : today.year() - 1;
-    const int yearCount = demo_ ? kDemoYears : kBigYears;
+    // A large load keeps up to kBigYears years; one too small to give the smallest university a
+    // full week in each of them keeps fewer (at least the current year and the next), as a
+    // database that started a year or two ago would, so that its groups' weeks look like any other.
+    int yearCount = kDemoYears;
+    if (!demo_) {
+        const double fullTermLessons = cohortWeightOf(kDemoFaculties) * kRowsPerGroupTerm;
+        yearCount = std::clamp(int(double(options_.lessons) / (2 * fullTermLessons)), 2, kBigYears);
+    }
     const int first = current - yearCount + 2;  // the year after the current one is kept too
     for (int i = 0; i < yearCount; ++i)
         years_.push_back({i + 1, first + i});
     currentYear_ = current - first;
 
     if (demo_) {
-        facultyCount_ = 4;
+        facultyCount_ = kDemoFaculties;
         teacherTarget_ = kDemoTeachers;
         roomTarget_ = kDemoRooms;
         korpusCount_ = kDemoKorpuses;
@@ -979,15 +1006,8 @@ void Generator::planSizes() {
     const int terms = 2 * yearCount;
     const double lessonsPerTerm = double(options_.lessons) / terms;
     const double groupsPerYear = std::ceil(lessonsPerTerm / kRowsPerGroupTerm);
-    facultyCount_ = std::clamp(int(std::ceil(groupsPerYear / kGroupsPerFaculty)), 4, kFacultyTexts);
-    // Every speciality has a cohort in each of its courses; part-time ones are half as large.
-    double cohortWeight = 0;
-    for (int f = 0; f < facultyCount_; ++f) {
-        for (const SpecialityText& s : kFaculties[f].specialities)
-            cohortWeight += s.years;
-        cohortWeight += 0.5 * kFaculties[f].specialities[0].years;
-    }
-    groupsPerCohort_ = std::max(1.0, groupsPerYear / cohortWeight);
+    facultyCount_ = std::clamp(int(std::ceil(groupsPerYear / kGroupsPerFaculty)), kDemoFaculties, kFacultyTexts);
+    groupsPerCohort_ = std::max(1.0, groupsPerYear / cohortWeightOf(facultyCount_));
     teacherTarget_ = std::max(kDemoTeachers, int(std::ceil(lessonsPerTerm / kLessonsPerTeacherTerm)));
     roomTarget_ = std::max(kDemoRooms, int(std::ceil(lessonsPerTerm / kLessonsPerRoomTerm)));
     korpusCount_ = std::clamp(2 + facultyCount_ / 2, kDemoKorpuses, kMaxKorpuses);
@@ -1453,7 +1473,8 @@ void Generator::writeBuildings() {
     roomsByKorpus_.assign(size_t(korpusCount_), {});
     std::vector<int> perKorpus(size_t(korpusCount_), 0);
     for (int i = 0; i < roomTarget_; ++i) {
-        const int korpus = i % korpusCount_;
+        const int annex = korpusCount_ - 1;
+        const int korpus = perKorpus[size_t(annex)] < kAnnexRooms ? i % korpusCount_ : i % annex;
         int roll = rng_.below(100);
         int type = 0;
         while (type < kRoomTypes - 1 && roll >= kRoomTypePercent[type])

@@ -1,5 +1,7 @@
 #include "Procedures.h"
 
+#include <QHash>
+
 #include "ConflictChecks.h"
 #include "PasswordStore.h"
 #include "Sql.h"
@@ -315,13 +317,16 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
     when.begKey = a.optionalInt(QStringLiteral("beg_nedeli"));
     when.endKey = a.optionalInt(QStringLiteral("end_nedeli"));
     QVariantList values{building};
+    // Each auditory of the building is looked up in the auditory index. "LIMIT 1 OFFSET 0" keeps
+    // PostgreSQL from turning the lookup into a hash of every lesson of the slot, which its
+    // generic plan would otherwise do: a large university has thousands of lessons in a slot and
+    // a few dozen auditories in a building.
     QString sql = QStringLiteral(
-                      "SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
-                      "WHERE a.id_korpus = ? AND NOT EXISTS (SELECT 1 FROM SCHSchedule o ") +
-                  QStringLiteral("WHERE o.AuditoryID = a.id_auditorium AND ");
+        "SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
+        "WHERE a.id_korpus = ? AND NOT EXISTS (SELECT 1 FROM SCHSchedule o WHERE o.AuditoryID = a.id_auditorium AND ");
     sql += conflicts::overlapCondition(slot, when, values);
     sql += QStringLiteral(
-        ") AND NOT EXISTS (SELECT 1 FROM SCHDayOffAuditories d WHERE d.AuditoryID = a.id_auditorium "
+        " LIMIT 1 OFFSET 0) AND NOT EXISTS (SELECT 1 FROM SCHDayOffAuditories d WHERE d.AuditoryID = a.id_auditorium "
         "AND d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.WeekDayID = ? AND d.PairNumber = ?) "
         "ORDER BY a.number");
     values << slot.year << slot.autumn << slot.day << slot.pair;
@@ -675,14 +680,19 @@ const Procedure* find(const QString& name, QString* canonical) {
         bare = bare.left(semicolon);
     if (bare.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive))
         bare = bare.mid(4);
-    for (const auto& [key, proc] : registry()) {
-        if (key.compare(bare, Qt::CaseInsensitive) == 0) {
-            if (canonical)
-                *canonical = key;
-            return &proc;
-        }
-    }
-    return nullptr;
+    // Names are matched regardless of case; the program calls some procedures many times a minute.
+    static const QHash<QString, std::pair<QString, const Procedure*>> byLowerName = [] {
+        QHash<QString, std::pair<QString, const Procedure*>> h;
+        for (const auto& [key, proc] : registry())
+            h.insert(key.toLower(), {key, &proc});
+        return h;
+    }();
+    const auto it = byLowerName.constFind(bare.toLower());
+    if (it == byLowerName.cend())
+        return nullptr;
+    if (canonical)
+        *canonical = it->first;
+    return it->second;
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ TEST_P(Schema, RecordsItsVersionAndRefusesANewerOne) {
 }
 
 TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
-    // The database as version 1 left it: the auditory index without the lesson's time columns.
+    // The database as version 1 left it: the auditory index without the lesson's time columns,
+    // no index of a building's auditories.
+    exec(db(), QStringLiteral("DROP INDEX ix_auditoriums_building"));
     exec(db(), QStringLiteral("DROP INDEX ix_schschedule_auditory"));
     exec(db(), QStringLiteral("CREATE INDEX ix_schschedule_auditory ON SCHSchedule (AuditoryID, AcadYearID, "
                               "IsSemestrAutumn, WeekDayID, PairNumber)"));

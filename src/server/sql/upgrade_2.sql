@@ -7,3 +7,6 @@ DROP INDEX ix_schschedule_auditory
 CREATE INDEX ix_schschedule_auditory ON SCHSchedule
   (AuditoryID, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, EveryWeek, beg_nedeli, end_nedeli, ID)
 ;;
+-- The auditories of one building, in the order the pickers list them.
+CREATE INDEX ix_auditoriums_building ON Auditoriums (id_korpus, number)
+;;
