@@ -15,7 +15,7 @@ namespace tt::bench {
 namespace {
 
 // Changes whenever the generator's shape changes, so that older cached databases are made again.
-QString readyMark(int lessons) { return QStringLiteral("%1 lessons, shape 3").arg(lessons); }
+QString readyMark(int lessons) { return QStringLiteral("%1 lessons, shape 4").arg(lessons); }
 
 QString cacheDir() {
     const QString configured = QProcessEnvironment::systemEnvironment().value(QStringLiteral("TT_BENCH_CACHE"));

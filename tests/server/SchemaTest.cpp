@@ -54,8 +54,10 @@ TEST_P(Schema, RecordsItsVersionAndRefusesANewerOne) {
 
 TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
     // The database as version 1 left it: the auditory index without the lesson's time columns,
-    // no index of a building's auditories.
+    // no index of a building's auditories nor of a speciality's study plan.
     exec(db(), QStringLiteral("DROP INDEX ix_auditoriums_building"));
+    exec(db(), QStringLiteral("DROP INDEX ix_educ_sh_speciality"));
+    exec(db(), QStringLiteral("DROP INDEX ix_schspecialitysubject_speciality"));
     exec(db(), QStringLiteral("DROP INDEX ix_schschedule_auditory"));
     exec(db(), QStringLiteral("CREATE INDEX ix_schschedule_auditory ON SCHSchedule (AuditoryID, AcadYearID, "
                               "IsSemestrAutumn, WeekDayID, PairNumber)"));

@@ -10,3 +10,9 @@ CREATE INDEX ix_schschedule_auditory ON SCHSchedule
 -- The auditories of one building, in the order the pickers list them.
 CREATE INDEX ix_auditoriums_building ON Auditoriums (id_korpus, number)
 ;;
+-- The lesson editor lists the subjects of a speciality's semester from the study plan, which
+-- grows by every speciality every year.
+CREATE INDEX ix_educ_sh_speciality ON educ_sh (id_speciality, id_a_year, id_semester)
+;;
+CREATE INDEX ix_schspecialitysubject_speciality ON SCHSpecialitySubject (id_speciality)
+;;
