@@ -18,8 +18,8 @@ QString placeholders(qsizetype count) {
 
 QString slotCondition(const QString& alias, const Slot& slot, QVariantList& values) {
     values << slot.year << slot.autumn << slot.day << slot.pair;
-    return QStringLiteral("%1.AcadYearID = ? AND %1.IsSemestrAutumn = ? AND %1.WeekDayID = ? AND %1.PairNumber = ?")
-        .arg(alias);
+    return alias + QStringLiteral(".AcadYearID = ? AND ") + alias + QStringLiteral(".IsSemestrAutumn = ? AND ") + alias +
+           QStringLiteral(".WeekDayID = ? AND ") + alias + QStringLiteral(".PairNumber = ?");
 }
 
 QString wrapped(const QString& select, const char* alias) {

@@ -63,16 +63,19 @@ public:
             QString key = it.key().trimmed();
             if (key.startsWith(QLatin1Char('@')))
                 key.remove(0, 1);
-            values_.insert(key.toLower(), it.value());
+            values_.append({key, it.value()});
         }
     }
 
     bool given(const QString& name) const {
-        const auto it = values_.constFind(name.toLower());
-        return it != values_.cend() && !it->isNull();
+        const QVariant* v = find(name);
+        return v && !v->isNull();
     }
 
-    QVariant raw(const QString& name) const { return values_.value(name.toLower()); }
+    QVariant raw(const QString& name) const {
+        const QVariant* v = find(name);
+        return v ? *v : QVariant();
+    }
 
     // An integer argument; absent, NULL or empty text gives nothing.
     std::optional<qint64> optionalInt(const QString& name) const {
@@ -142,7 +145,15 @@ public:
 
 private:
     QString procedure_;
-    QMap<QString, QVariant> values_;
+    // A call has a handful of arguments: a list searched without regard to case costs less than
+    // lower-cased copies of every name.
+    const QVariant* find(const QString& name) const {
+        for (const auto& [key, value] : values_)
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return &value;
+        return nullptr;
+    }
+    QList<std::pair<QString, QVariant>> values_;
 };
 
 
