@@ -53,7 +53,7 @@ struct Session {
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<TformSchedule> board;
     int year = 0, autumn = 1, group = 0, building = 0, largestBuilding = 0, lessonDay = 1, lessonPair = 1;
-    QList<qint64> freeGroups;  // groups free and working on Saturday, pair 11
+    QList<qint64> freeGroups;  // groups free and working in pairs 9 to 11, which the generator leaves empty
     int teacher = 0, auditory = 0;
 
     explicit Session(const BenchDatabase& database) {
@@ -88,8 +88,8 @@ struct Session {
         lessonPair = first.value(1).toInt();
         first.finish();
         QSqlQuery& free = dm.run(QStringLiteral("SELECT r.id_group FROM g_r_y r WHERE r.id_a_year = ? AND NOT EXISTS (SELECT 1 FROM "
-                                  "SCHDayOffGroups d WHERE d.GroupID = r.id_group AND d.AcadYearID = ? AND d.WeekDayID = 6 "
-                                  "AND d.PairNumber = 11) ORDER BY r.id_group LIMIT 30"),
+                                  "SCHDayOffGroups d WHERE d.GroupID = r.id_group AND d.AcadYearID = ? AND d.PairNumber >= 9) "
+                                  "ORDER BY r.id_group LIMIT 30"),
                    {year, year});
         while (free.next())
             freeGroups << free.value(0).toLongLong();
@@ -110,9 +110,15 @@ struct Session {
         board->FillScheduleGrid();
     }
 
-    // A lesson editor in add mode on Saturday, pair 11, ready to save for the given groups.
+    // A lesson editor in add mode on one of the empty cells of pairs 9 to 11, ready to save for
+    // the given groups. The cells take turns, as a clerk's saves spread over the week: thousands
+    // of saves and deletes in one cell would fill the indexes with dead entries for exactly the
+    // keys the checks look up, which no real timetable does.
     std::unique_ptr<TformSCHEDULESetSchedule> editorForNewLesson(int groups) {
-        board->setFocusedCell(10, 6);
+        const int cell = nextCell++ % 18;
+        cellDay = 1 + cell % 6;
+        cellPair = 9 + cell / 6;
+        board->setFocusedCell(cellPair - 1, cellDay);
         auto e = std::make_unique<TformSCHEDULESetSchedule>(*ctx);
         e->Tag = TformSCHEDULESetSchedule::kAdd;
         board->openDialog = e.get();
@@ -132,17 +138,15 @@ struct Session {
     }
 
     void deleteLessonsOfTheSlot() {
-        dm.execute(QStringLiteral("DELETE FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND WeekDayID = 6 "
-                                  "AND PairNumber = 11"),
+        dm.execute(QStringLiteral("DELETE FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND PairNumber >= 9"),
                    {year, autumn});
-        // Thousands of saves and deletes in one slot leave PostgreSQL's indexes full of dead
-        // entries for exactly the keys the checks look up, which no real timetable does.
         if (dm.engine() == Engine::PostgreSQL && ++deletes % 25 == 0) {
             dm.execute(QStringLiteral("VACUUM SCHSchedule"));
             dm.execute(QStringLiteral("VACUUM SCHScheduleGroups"));
         }
     }
     int deletes = 0;
+    int nextCell = 0, cellDay = 6, cellPair = 11;
 };
 
 struct Key {
@@ -265,9 +269,9 @@ void registerFor(Engine engine, int lessons) {
                 s.dm.beginTransaction();
                 QSqlQuery& q = s.dm.run(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
                                                       "SubGroup, EveryWeek, StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, "
-                                                      "AuditoryID, beg_nedeli, end_nedeli, ZUR_user) VALUES (?, ?, 6, 11, 0, 0, 1, 1, ?, 0, 1, ?, 1, 16, 1) "
+                                                      "AuditoryID, beg_nedeli, end_nedeli, ZUR_user) VALUES (?, ?, ?, ?, 0, 0, 1, 1, ?, 0, 1, ?, 1, 16, 1) "
                                                       "RETURNING ID"),
-                                       {s.year, s.autumn, s.teacher, s.auditory});
+                                       {s.year, s.autumn, s.cellDay, s.cellPair, s.teacher, s.auditory});
                 q.next();
                 const int id = q.value(0).toInt();
                 q.finish();

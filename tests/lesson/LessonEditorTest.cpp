@@ -135,11 +135,19 @@ TEST_P(LessonEditor, EveryRefusalBeforeWritingLeavesTheDialogOpen) {
         EXPECT_EQ(save(), QStringLiteral("Выбранный день недели и пара указаны для группы ИВТ-11\r\nПМ-11\r\n как неучебный!!"));
         e.strJointGroupIDs = {QStringLiteral("1")};
         e.lbJointGroups = {QStringLiteral("ИВТ-11")};
-        // A busy teacher and auditory: Cancel stores nothing.
+        // A busy teacher and auditory: Cancel stores nothing. The clerk is asked with no
+        // transaction open, so no other clerk waits on the answer.
         ctx->PickedEmployeeID = 1;
         ctx->PickedAuditoryID = 1;
         ui.answers = {MsgResult::Cancel};
+        int asked = 0;
+        ui.onAsk = [&](const Message&) {
+            ++asked;
+            EXPECT_FALSE(ctx->DM.inTransaction());
+        };
         save();
+        ui.onAsk = nullptr;
+        EXPECT_EQ(asked, 1);
         EXPECT_EQ(ui.shown.last().caption, QStringLiteral("Внимание!!!"));
         EXPECT_EQ(ui.lastText(), QStringLiteral("Объект \"Петров П.П., 101\" в указанный день и пару занят! \r \r "
                                                 "Математический анализ (ИВТ-12) \r \r  Вы все равно хотите добавить??? "));

@@ -6,6 +6,8 @@ namespace tt::test {
 
 MsgResult ScriptedInteraction::ask(const Message& message) {
     shown << message;
+    if (onAsk)
+        onAsk(message);
     if (message.buttons == MsgButtons::Ok)
         return MsgResult::Ok;
     if (!answers.isEmpty())

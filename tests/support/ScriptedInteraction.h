@@ -24,6 +24,8 @@ public:
 
     // Answers for the next questions, in order; when empty the default button is pressed.
     QList<MsgResult> answers;
+    // Called with every message before it is answered, to look at the program's state then.
+    std::function<void(const Message&)> onAsk;
     // A script per window name: it calls the dialog's handlers and returns its modal result.
     QMap<QString, std::function<int(ModalDialog&)>> dialogScripts;
 
