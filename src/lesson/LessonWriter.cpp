@@ -52,15 +52,15 @@ CheckResult LessonWriter::check(const LessonData& l, int lessonId, int checkSubG
     QStringList parts;
     QVariantList values;
     if (!groups.isEmpty())
-        parts << conflicts::busyGroupsPart(l.slot, when, groups, checkSubGroup, values);
+        parts << conflicts::busyGroupsPart(dm_.engine(), l.slot, when, groups, checkSubGroup, values);
     if (!l.groups.isEmpty())
         parts << conflicts::offGroupsPart(l.slot, l.groups, values);
     if (l.teacher != 0) {
-        parts << conflicts::busyTeacherPart(l.slot, when, l.teacher, values);
+        parts << conflicts::busyTeacherPart(dm_.engine(), l.slot, when, l.teacher, values);
         parts << conflicts::offTeacherPart(l.slot, l.teacher, values);
     }
     if (l.auditory != 0) {
-        parts << conflicts::busyAuditoryPart(l.slot, when, l.auditory, values);
+        parts << conflicts::busyAuditoryPart(dm_.engine(), l.slot, when, l.auditory, values);
         parts << conflicts::offAuditoryPart(l.slot, l.auditory, values);
     }
     QSet<qint64> busyGroups;

@@ -28,7 +28,7 @@ QString wrapped(const QString& select, const char* alias) {
 
 }  // namespace
 
-QString overlapCondition(const Slot& slot, const When& when, QVariantList& values) {
+QString overlapCondition(Engine engine, const Slot& slot, const When& when, QVariantList& values) {
     QString sql = slotCondition(QStringLiteral("o"), slot, values);
     // Conditions that could not exclude anything are left out: the statements stay short for the
     // common case, a new lesson held every week.
@@ -41,24 +41,35 @@ QString overlapCondition(const Slot& slot, const When& when, QVariantList& value
         values << when.parity;
     }
     // Week ranges overlap unless lesson o starts after the given one ends or ends before it
-    // starts; an end that was not chosen, or a week key without a number, is open. The week table
-    // is read only for the lessons found in the slot.
+    // starts; an end that was not chosen, or a week key without a number, is open. PostgreSQL
+    // gathers the week keys beyond the given range once per statement and probes a hash of them;
+    // SQLite would build that set anew each time, and looks the week up by its key instead, only
+    // for the lessons found in the slot.
+    const bool keySet = engine == Engine::PostgreSQL;
     if (when.endKey) {
-        sql += QStringLiteral(
-            " AND NOT EXISTS (SELECT 1 FROM nedeli_shedule wb WHERE wb.id_nedel_shedule = o.beg_nedeli AND "
-            "wb.num_nedeli > (SELECT e.num_nedeli FROM nedeli_shedule e WHERE e.id_nedel_shedule = ?))");
+        sql += keySet ? QStringLiteral(
+                            " AND (o.beg_nedeli IS NULL OR o.beg_nedeli NOT IN (SELECT wb.id_nedel_shedule FROM "
+                            "nedeli_shedule wb WHERE wb.num_nedeli > (SELECT e.num_nedeli FROM nedeli_shedule e WHERE "
+                            "e.id_nedel_shedule = ?)))")
+                      : QStringLiteral(
+                            " AND NOT EXISTS (SELECT 1 FROM nedeli_shedule wb WHERE wb.id_nedel_shedule = o.beg_nedeli AND "
+                            "wb.num_nedeli > (SELECT e.num_nedeli FROM nedeli_shedule e WHERE e.id_nedel_shedule = ?))");
         values << *when.endKey;
     }
     if (when.begKey) {
-        sql += QStringLiteral(
-            " AND NOT EXISTS (SELECT 1 FROM nedeli_shedule we WHERE we.id_nedel_shedule = o.end_nedeli AND "
-            "we.num_nedeli < (SELECT b.num_nedeli FROM nedeli_shedule b WHERE b.id_nedel_shedule = ?))");
+        sql += keySet ? QStringLiteral(
+                            " AND (o.end_nedeli IS NULL OR o.end_nedeli NOT IN (SELECT we.id_nedel_shedule FROM "
+                            "nedeli_shedule we WHERE we.num_nedeli < (SELECT b.num_nedeli FROM nedeli_shedule b WHERE "
+                            "b.id_nedel_shedule = ?)))")
+                      : QStringLiteral(
+                            " AND NOT EXISTS (SELECT 1 FROM nedeli_shedule we WHERE we.id_nedel_shedule = o.end_nedeli AND "
+                            "we.num_nedeli < (SELECT b.num_nedeli FROM nedeli_shedule b WHERE b.id_nedel_shedule = ?))");
         values << *when.begKey;
     }
     return sql;
 }
 
-QString busyGroupsPart(const Slot& slot, const When& when, const QList<qint64>& groups, qint64 subGroup,
+QString busyGroupsPart(Engine engine, const Slot& slot, const When& when, const QList<qint64>& groups, qint64 subGroup,
                        QVariantList& values) {
     QString sql = QStringLiteral("SELECT 1 AS k, sg.GroupID AS id, COALESCE(g.p20, CAST(sg.GroupID AS VARCHAR(20))) AS name "
                                  "FROM SCHSchedule o JOIN SCHScheduleGroups sg ON sg.ScheduleID = o.ID "
@@ -69,28 +80,28 @@ QString busyGroupsPart(const Slot& slot, const When& when, const QList<qint64>& 
     for (const qint64 g : groups)
         values << g;
     values << slot.year << slot.autumn << slot.day << slot.pair;
-    sql += overlapCondition(slot, when, values);
+    sql += overlapCondition(engine, slot, when, values);
     sql += QStringLiteral(" AND (? = 0 OR o.SubGroup = 0 OR o.SubGroup = ?)");
     values << subGroup << subGroup;
     return wrapped(sql, "busy_groups");
 }
 
-QString busyTeacherPart(const Slot& slot, const When& when, qint64 teacher, QVariantList& values) {
+QString busyTeacherPart(Engine engine, const Slot& slot, const When& when, qint64 teacher, QVariantList& values) {
     values << teacher << teacher << teacher << teacher << teacher;
     QString sql = QStringLiteral("SELECT 2 AS k, CAST(? AS INTEGER) AS id, COALESCE(t.FIO, CAST(? AS VARCHAR(20))) AS name "
                                  "FROM SCHSchedule o LEFT JOIN SCHTeacherName t ON t.id_teacher = ? ") +
                   QStringLiteral("WHERE (o.EmployeeID = ? OR o.EmployeeID2 = ?) AND ");
-    sql += overlapCondition(slot, when, values);
+    sql += overlapCondition(engine, slot, when, values);
     sql += QStringLiteral(" LIMIT 1");
     return wrapped(sql, "busy_teacher");
 }
 
-QString busyAuditoryPart(const Slot& slot, const When& when, qint64 auditory, QVariantList& values) {
+QString busyAuditoryPart(Engine engine, const Slot& slot, const When& when, qint64 auditory, QVariantList& values) {
     values << auditory << auditory << auditory;
     QString sql = QStringLiteral("SELECT 3 AS k, CAST(? AS INTEGER) AS id, COALESCE(a.number, CAST(? AS VARCHAR(20))) AS name "
                                  "FROM SCHSchedule o LEFT JOIN Auditoriums a ON a.id_auditorium = o.AuditoryID ") +
                   QStringLiteral("WHERE o.AuditoryID = ? AND ");
-    sql += overlapCondition(slot, when, values);
+    sql += overlapCondition(engine, slot, when, values);
     sql += QStringLiteral(" LIMIT 1");
     return wrapped(sql, "busy_auditory");
 }

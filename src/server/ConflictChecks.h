@@ -3,6 +3,8 @@
 // teacher and auditory are busy or not working in a slot. The procedures and the lesson writer
 // build their statements from these parts, so every check applies the same rules.
 
+#include "Sql.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -38,19 +40,19 @@ struct Found {
 
 // Each part is a SELECT of (k, id, name) and appends its bound values in placeholder order.
 // Lessons of the given groups that overlap in time with an overlapping subgroup: one row per clash.
-QString busyGroupsPart(const Slot& slot, const When& when, const QList<qint64>& groups, qint64 subGroup,
+QString busyGroupsPart(Engine engine, const Slot& slot, const When& when, const QList<qint64>& groups, qint64 subGroup,
                        QVariantList& values);
 // The first lesson that overlaps in time and has the teacher as first or second teacher.
-QString busyTeacherPart(const Slot& slot, const When& when, qint64 teacher, QVariantList& values);
+QString busyTeacherPart(Engine engine, const Slot& slot, const When& when, qint64 teacher, QVariantList& values);
 // The first lesson that overlaps in time in the auditory.
-QString busyAuditoryPart(const Slot& slot, const When& when, qint64 auditory, QVariantList& values);
+QString busyAuditoryPart(Engine engine, const Slot& slot, const When& when, qint64 auditory, QVariantList& values);
 // Non-working rows of the slot.
 QString offGroupsPart(const Slot& slot, const QList<qint64>& groups, QVariantList& values);
 QString offTeacherPart(const Slot& slot, qint64 teacher, QVariantList& values);
 QString offAuditoryPart(const Slot& slot, qint64 auditory, QVariantList& values);
 
-// Condition "lesson o overlaps in time with the given lesson".
-QString overlapCondition(const Slot& slot, const When& when, QVariantList& values);
+// Condition "lesson o overlaps in time with the given lesson", in the form the engine runs fastest.
+QString overlapCondition(Engine engine, const Slot& slot, const When& when, QVariantList& values);
 
 // Runs the parts as one statement; rows ordered by kind.
 QList<Found> run(const QSqlDatabase& db, const QStringList& parts, const QVariantList& values);

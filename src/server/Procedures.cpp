@@ -265,7 +265,7 @@ ProcResult schAllowLessonArrange(const QSqlDatabase& db, const Args& a) {
     const When when = readWhen(a, QStringLiteral("EveryWeek"));
     const qint64 subGroup = a.requiredInt(QStringLiteral("SubGroup"));
     QVariantList values;
-    const QString part = conflicts::busyGroupsPart(slot, when, {group}, subGroup, values);
+    const QString part = conflicts::busyGroupsPart(engineOf(db), slot, when, {group}, subGroup, values);
     return flagResult(namesOf(db, {part}, values).isEmpty());
 }
 
@@ -281,11 +281,11 @@ ProcResult engagedResult(const QSqlDatabase& db, const Args& a, const When& when
     QStringList parts;
     QVariantList values;
     if (group != 0)
-        parts << conflicts::busyGroupsPart(slot, when, {group}, subGroup, values);
+        parts << conflicts::busyGroupsPart(engineOf(db), slot, when, {group}, subGroup, values);
     if (teacher != 0)
-        parts << conflicts::busyTeacherPart(slot, when, teacher, values);
+        parts << conflicts::busyTeacherPart(engineOf(db), slot, when, teacher, values);
     if (auditory != 0)
-        parts << conflicts::busyAuditoryPart(slot, when, auditory, values);
+        parts << conflicts::busyAuditoryPart(engineOf(db), slot, when, auditory, values);
     return messageResult(namesOf(db, parts, values));
 }
 
@@ -335,7 +335,7 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
     QString sql = QStringLiteral(
         "SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
         "WHERE a.id_korpus = ? AND NOT EXISTS (SELECT 1 FROM SCHSchedule o WHERE o.AuditoryID = a.id_auditorium AND ");
-    sql += conflicts::overlapCondition(slot, when, values);
+    sql += conflicts::overlapCondition(engineOf(db), slot, when, values);
     sql += QStringLiteral(
         " LIMIT 1 OFFSET 0) AND NOT EXISTS (SELECT 1 FROM SCHDayOffAuditories d WHERE d.AuditoryID = a.id_auditorium "
         "AND d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.WeekDayID = ? AND d.PairNumber = ?) "
