@@ -19,6 +19,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace tt::bench {
 namespace {
@@ -161,6 +162,16 @@ struct Figures {
     double operationSeconds = 0;
     double baselineSeconds = 0;
     qint64 iterations = 0;
+    // Every iteration's times: the summary takes medians, which a moment of other work on a
+    // shared machine does not move.
+    std::vector<double> operationTimes, baselineTimes;
+    void add(double operation, double baseline) {
+        operationSeconds += operation;
+        baselineSeconds += baseline;
+        operationTimes.push_back(operation);
+        baselineTimes.push_back(baseline);
+        ++iterations;
+    }
     qint64 statements = 0;
     // Rows the operation works through: the group's lessons, the building's auditories.
     int rows = 1;
@@ -202,10 +213,8 @@ void measure(benchmark::State& state, Session& s, const Key& key, Op op, Base ba
         baseline();
         const auto t3 = Clock::now();
         state.SetIterationTime(seconds(t1 - t0));
-        f.operationSeconds += seconds(t1 - t0);
-        f.baselineSeconds += seconds(t3 - t2);
+        f.add(seconds(t1 - t0), seconds(t3 - t2));
         f.statements = statements;
-        ++f.iterations;
     }
     state.counters["ratio_to_baseline"] = f.baselineSeconds > 0 ? f.operationSeconds / f.baselineSeconds : 0;
     state.counters["statements"] = double(f.statements);
@@ -286,9 +295,7 @@ void registerFor(Engine engine, int lessons) {
                 s.dm.commit();
                 const auto t3 = Clock::now();
                 state.SetIterationTime(seconds(t1 - t0));
-                f.operationSeconds += seconds(t1 - t0);
-                f.baselineSeconds += seconds(t3 - t2);
-                ++f.iterations;
+                f.add(seconds(t1 - t0), seconds(t3 - t2));
                 state.ResumeTiming();
             }
             s.deleteLessonsOfTheSlot();
@@ -348,23 +355,32 @@ void registerFor(Engine engine, int lessons) {
     })->UseManualTime()->MinTime(1.0);
 }
 
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    const auto middle = v.begin() + std::ptrdiff_t(v.size() / 2);
+    std::nth_element(v.begin(), middle, v.end());
+    return *middle;
+}
+
 void printSummary() {
-    std::cout << "\nSummary (ratios measured in this run)\n";
-    std::cout << std::left << std::setw(24) << "operation" << std::setw(10) << "engine" << std::setw(10) << "lessons"
-              << std::setw(14) << "mean, ms" << std::setw(16) << "vs baseline" << std::setw(12) << "statements"
+    std::cout << "\nSummary (medians of every iteration; ratios measured in this run)\n";
+    std::cout << std::left << std::setw(34) << "operation" << std::setw(10) << "engine" << std::setw(10) << "lessons"
+              << std::setw(12) << "ms" << std::setw(14) << "vs baseline" << std::setw(12) << "statements"
               << std::setw(8) << "rows" << "vs smallest\n";
     std::map<std::pair<QString, QString>, double> smallest;
     for (const auto& [key, f] : results) {
         if (f.iterations == 0)
             continue;
-        const double mean = f.operationSeconds / double(f.iterations);
+        const double operation = median(f.operationTimes);
+        const double baseline = median(f.baselineTimes);
         auto& base = smallest[{key.engine, key.operation}];
         if (base == 0)
-            base = mean;  // sizes come in ascending order
-        std::cout << std::setw(24) << key.operation.toStdString() << std::setw(10) << key.engine.toStdString()
-                  << std::setw(10) << key.lessons << std::setw(14) << std::fixed << std::setprecision(3) << mean * 1000
-                  << std::setw(16) << std::setprecision(2) << (f.baselineSeconds > 0 ? f.operationSeconds / f.baselineSeconds : 0)
-                  << std::setw(12) << f.statements << std::setw(8) << f.rows << std::setprecision(2) << mean / base << "\n";
+            base = operation;  // sizes come in ascending order
+        std::cout << std::setw(34) << key.operation.toStdString() << std::setw(10) << key.engine.toStdString()
+                  << std::setw(10) << key.lessons << std::setw(12) << std::fixed << std::setprecision(3) << operation * 1000
+                  << std::setw(14) << std::setprecision(2) << (baseline > 0 ? operation / baseline : 0) << std::setw(12)
+                  << f.statements << std::setw(8) << f.rows << std::setprecision(2) << operation / base << "\n";
     }
 }
 
