@@ -138,7 +138,9 @@ struct Session {
         return e;
     }
 
-    void deleteLessonsOfTheSlot() {
+    // Takes away what the saves wrote; on PostgreSQL their dead rows are cleared now and then, as
+    // autovacuum would.
+    void deleteSavedLessons() {
         dm.execute(QStringLiteral("DELETE FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND PairNumber >= 9"),
                    {year, autumn});
         if (dm.engine() == Engine::PostgreSQL && ++deletes % 25 == 0) {
@@ -259,7 +261,7 @@ void registerFor(Engine engine, int lessons) {
             Figures& f = results[key];
             for (auto _ : state) {
                 state.PauseTiming();
-                s.deleteLessonsOfTheSlot();
+                s.deleteSavedLessons();
                 editor = s.editorForNewLesson(groups);
                 s.dm.resetStatementCount();
                 state.ResumeTiming();
@@ -272,7 +274,7 @@ void registerFor(Engine engine, int lessons) {
                     state.SkipWithError(("the save was refused: " + s.ui.last.toStdString()).c_str());
                     break;
                 }
-                s.deleteLessonsOfTheSlot();
+                s.deleteSavedLessons();
                 // The bare transaction that writes the same rows.
                 const auto t2 = Clock::now();
                 s.dm.beginTransaction();
@@ -298,7 +300,7 @@ void registerFor(Engine engine, int lessons) {
                 f.add(seconds(t1 - t0), seconds(t3 - t2));
                 state.ResumeTiming();
             }
-            s.deleteLessonsOfTheSlot();
+            s.deleteSavedLessons();
             s.board->openDialog = nullptr;
             state.counters["ratio_to_baseline"] = f.baselineSeconds > 0 ? f.operationSeconds / f.baselineSeconds : 0;
             state.counters["statements"] = double(f.statements);

@@ -145,50 +145,35 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
 
     const int beg = l.begWeekKey.value_or(1);
     const int end = l.endWeekKey.value_or(16);
-    auto groupRows = [&](const QVariant& lessonKey, QVariantList& values) {
-        QStringList rows;
-        for (const qint64 g : l.groups) {
-            rows << QStringLiteral("(?, ?)");
-            values << lessonKey << g;
-        }
-        return rows.join(QStringLiteral(", "));
-    };
-    const QString insertLesson = QStringLiteral(
-        "INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, SubGroup, EveryWeek, "
-        "StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, AuditoryID, beg_nedeli, end_nedeli, "
-        "ZUR_user, id_time, Sh_Date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID");
-    const QVariantList lessonValues{l.slot.year, l.slot.autumn, l.slot.day, l.slot.pair, l.subGroup, l.parity,
-                                    l.studyType, l.subject, l.teacher, l.teacher2, l.kafedra, l.auditory, beg, end,
-                                    l.user, nullable(l.timeKey), dateValue(l.date)};
     int id = lessonId;
-    if (lessonId == 0 && dm_.engine() == Engine::PostgreSQL && !l.groups.isEmpty()) {
-        // The lesson and its stream groups in one statement: one round trip to the server fewer.
-        QStringList rows;
-        QVariantList values = lessonValues;
-        for (const qint64 g : l.groups) {
-            rows << QStringLiteral("(CAST(? AS INTEGER))");
-            values << g;
+    bool groupsWritten = false;
+    if (lessonId == 0) {
+        const QString insertLesson = QStringLiteral(
+            "INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, SubGroup, EveryWeek, "
+            "StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, AuditoryID, beg_nedeli, end_nedeli, "
+            "ZUR_user, id_time, Sh_Date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID");
+        QString sql = insertLesson;
+        QVariantList values{l.slot.year, l.slot.autumn, l.slot.day, l.slot.pair, l.subGroup, l.parity, l.studyType,
+                            l.subject, l.teacher, l.teacher2, l.kafedra, l.auditory, beg, end, l.user,
+                            nullable(l.timeKey), dateValue(l.date)};
+        // On PostgreSQL the lesson and its stream groups go in one statement: one round trip fewer.
+        groupsWritten = dm_.engine() == Engine::PostgreSQL && !l.groups.isEmpty();
+        if (groupsWritten) {
+            QStringList rows;
+            for (const qint64 g : l.groups) {
+                rows << QStringLiteral("(CAST(? AS INTEGER))");
+                values << g;
+            }
+            sql = QStringLiteral("WITH lesson AS (") + insertLesson +
+                  QStringLiteral(") INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) SELECT lesson.ID, g.GroupID FROM "
+                                 "lesson CROSS JOIN (VALUES ") +
+                  rows.join(QStringLiteral(", ")) + QStringLiteral(") AS g (GroupID) RETURNING ScheduleID");
         }
-        QSqlQuery& q = dm_.run(QStringLiteral("WITH lesson AS (") + insertLesson +
-                                   QStringLiteral(") INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) SELECT lesson.ID, "
-                                                  "g.GroupID FROM lesson CROSS JOIN (VALUES ") +
-                                   rows.join(QStringLiteral(", ")) + QStringLiteral(") AS g (GroupID) RETURNING ScheduleID"),
-                               values);
+        QSqlQuery& q = dm_.run(sql, values);
         if (!q.next())
             throw SqlError(QStringLiteral("Сервер не вернул номер нового занятия."));
         id = q.value(0).toInt();
         q.finish();
-    } else if (lessonId == 0) {
-        QSqlQuery& q = dm_.run(insertLesson, lessonValues);
-        if (!q.next())
-            throw SqlError(QStringLiteral("Сервер не вернул номер нового занятия."));
-        id = q.value(0).toInt();
-        q.finish();
-        if (!l.groups.isEmpty()) {
-            QVariantList values;
-            const QString rows = groupRows(id, values);
-            dm_.execute(QStringLiteral("INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) VALUES ") + rows, values);
-        }
     } else {
         QSqlQuery& q = dm_.run(
             QStringLiteral("UPDATE SCHSchedule SET StudyTypeID = ?, SubjectID = ?, EmployeeID = ?, EmployeeID2 = ?, "
@@ -199,11 +184,17 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
         if (q.numRowsAffected() == 0)
             throw SqlError(QStringLiteral("Занятие уже удалено другим пользователем."));
         dm_.execute(QStringLiteral("DELETE FROM SCHScheduleGroups WHERE ScheduleID = ?"), {lessonId});
-        if (!l.groups.isEmpty()) {
-            QVariantList values;
-            const QString rows = groupRows(lessonId, values);
-            dm_.execute(QStringLiteral("INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) VALUES ") + rows, values);
+    }
+    if (!groupsWritten && !l.groups.isEmpty()) {
+        QStringList rows;
+        QVariantList groupValues;
+        for (const qint64 g : l.groups) {
+            rows << QStringLiteral("(?, ?)");
+            groupValues << id << g;
         }
+        dm_.execute(QStringLiteral("INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) VALUES ") +
+                        rows.join(QStringLiteral(", ")),
+                    groupValues);
     }
     dm_.commit();
     outcome.lessonId = id;

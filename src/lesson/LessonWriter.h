@@ -56,12 +56,6 @@ class LessonWriter {
 public:
     explicit LessonWriter(TDM& dm);
 
-    // Every check of a lesson in one statement: the board's group in the cell (boardGroup, 0 for
-    // none), the stream groups, the teacher and the auditory, busy or not working. lessonId is an
-    // edited lesson that never counts against itself (0 for a new one); checkSubGroup is the
-    // subgroup the group checks are made for.
-    CheckResult check(const LessonData& lesson, int lessonId, int checkSubGroup, qint64 boardGroup);
-
     // Inserts a new lesson. confirmedObjects is the teacher/auditory clash the clerk accepted
     // (empty when none). Database errors are thrown after the transaction is rolled back.
     WriteOutcome insert(const LessonData& lesson, qint64 boardGroup, const QString& confirmedObjects);
@@ -79,6 +73,11 @@ public:
     static QVariant dateValue(const QDate& date);
 
 private:
+    // Every check of a lesson in one statement, made by a write under the slot's lock: the board's
+    // group in the cell (boardGroup, 0 for none), the stream groups, the teacher and the auditory,
+    // busy or not working. lessonId is an edited lesson that never counts against itself (0 for a
+    // new one); checkSubGroup is the subgroup the group checks are made for.
+    CheckResult check(const LessonData& lesson, int lessonId, int checkSubGroup, qint64 boardGroup);
     WriteOutcome write(int lessonId, const LessonData& lesson, int checkSubGroup, qint64 boardGroup,
                        const QString& confirmedObjects);
     // Begins the writing transaction holding the lock that serialises the writers of the slot.

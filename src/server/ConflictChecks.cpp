@@ -45,27 +45,21 @@ QString overlapCondition(Engine engine, const Slot& slot, const When& when, QVar
     // gathers the week keys beyond the given range once per statement and probes a hash of them;
     // SQLite would build that set anew each time, and looks the week up by its key instead, only
     // for the lessons found in the slot.
-    const bool keySet = engine == Engine::PostgreSQL;
-    if (when.endKey) {
-        sql += keySet ? QStringLiteral(
-                            " AND (o.beg_nedeli IS NULL OR o.beg_nedeli NOT IN (SELECT wb.id_nedel_shedule FROM "
-                            "nedeli_shedule wb WHERE wb.num_nedeli > (SELECT e.num_nedeli FROM nedeli_shedule e WHERE "
-                            "e.id_nedel_shedule = ?)))")
-                      : QStringLiteral(
-                            " AND NOT EXISTS (SELECT 1 FROM nedeli_shedule wb WHERE wb.id_nedel_shedule = o.beg_nedeli AND "
-                            "wb.num_nedeli > (SELECT e.num_nedeli FROM nedeli_shedule e WHERE e.id_nedel_shedule = ?))");
-        values << *when.endKey;
-    }
-    if (when.begKey) {
-        sql += keySet ? QStringLiteral(
-                            " AND (o.end_nedeli IS NULL OR o.end_nedeli NOT IN (SELECT we.id_nedel_shedule FROM "
-                            "nedeli_shedule we WHERE we.num_nedeli < (SELECT b.num_nedeli FROM nedeli_shedule b WHERE "
-                            "b.id_nedel_shedule = ?)))")
-                      : QStringLiteral(
-                            " AND NOT EXISTS (SELECT 1 FROM nedeli_shedule we WHERE we.id_nedel_shedule = o.end_nedeli AND "
-                            "we.num_nedeli < (SELECT b.num_nedeli FROM nedeli_shedule b WHERE b.id_nedel_shedule = ?))");
-        values << *when.begKey;
-    }
+    // "Lesson o's week in column lessonWeek is not beyond (comparison) the given week."
+    auto notBeyond = [&](const QString& lessonWeek, const QString& comparison, qint64 givenKey) {
+        values << givenKey;
+        const QString beyond = QStringLiteral(" w.num_nedeli ") + comparison +
+                               QStringLiteral(" (SELECT k.num_nedeli FROM nedeli_shedule k WHERE k.id_nedel_shedule = ?)");
+        if (engine == Engine::PostgreSQL)
+            return QStringLiteral(" AND (") + lessonWeek + QStringLiteral(" IS NULL OR ") + lessonWeek +
+                   QStringLiteral(" NOT IN (SELECT w.id_nedel_shedule FROM nedeli_shedule w WHERE") + beyond + QStringLiteral("))");
+        return QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM nedeli_shedule w WHERE w.id_nedel_shedule = ") + lessonWeek +
+               QStringLiteral(" AND") + beyond + QStringLiteral(")");
+    };
+    if (when.endKey)
+        sql += notBeyond(QStringLiteral("o.beg_nedeli"), QStringLiteral(">"), *when.endKey);
+    if (when.begKey)
+        sql += notBeyond(QStringLiteral("o.end_nedeli"), QStringLiteral("<"), *when.begKey);
     return sql;
 }
 
