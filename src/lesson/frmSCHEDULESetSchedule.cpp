@@ -90,6 +90,18 @@ void TformSCHEDULESetSchedule::FormShow() {
         if (!time.isNull())
             DBLookupComboBox3.key = time.toInt();
     }
+    rememberShownChoices();
+}
+
+QString TformSCHEDULESetSchedule::choicesFingerprint() const {
+    auto key = [](const LookupList& l) { return l.key ? QString::number(*l.key) : QStringLiteral("-"); };
+    return QStringList{QString::number(cbWeekDay.index), QString::number(cbPairNumber.index),
+                       QString::number(cbEveryWeek.index), QString::number(cbSubGroup.index),
+                       QString::number(cbSubject.index), QString::number(cbStudyType.index), key(DBLookupComboBox1),
+                       key(DBLookupComboBox2), key(DBLookupComboBox3), cxDateEdit1.toString(Qt::ISODate),
+                       QString::number(ctx_.PickedEmployeeID), QString::number(ctx_.PickedEmployee2ID),
+                       QString::number(ctx_.PickedAuditoryID), strJointGroupIDs.join(QLatin1Char(','))}
+        .join(QLatin1Char('|'));
 }
 
 void TformSCHEDULESetSchedule::setWeeksFromBoardRow() {
@@ -279,6 +291,7 @@ void TformSCHEDULESetSchedule::cbSubGroupClick() {
     q.close();
     FillJointGroups();
     ShowAuditoryType();
+    rememberShownChoices();
 }
 
 void TformSCHEDULESetSchedule::FillFromCopiedLesson() {

@@ -101,7 +101,13 @@ public:
 
     TformSchedule& board() const;
 
+    // Whether the clerk changed anything since the dialog was shown (or, in edit mode, since the
+    // chosen lesson was loaded): closing then asks before the changes are discarded.
+    bool hasUnsavedChanges() const { return choicesFingerprint() != shownChoices_; }
+
 private:
+    QString choicesFingerprint() const;
+    void rememberShownChoices() { shownChoices_ = choicesFingerprint(); }
     void setWeeksFromBoardRow();
     void loadLessonFields(const QueryObject& row, bool editMode);
     void chooseSubject(const QString& subjectId);
@@ -116,6 +122,7 @@ private:
     QString disciplineInAuditory();
 
     AppContext& ctx_;
+    QString shownChoices_;
 };
 
 }  // namespace tt
