@@ -20,21 +20,21 @@ void LessonInCell::start() {
     FillEveryWeekList();
 }
 
-void fillParitiesWithLessons(TformSchedule& b, int weekDay, int pair, Choice& list, QStringList& parityCodes) {
+void fillParities(bool hasOdd, bool hasEven, bool hasEveryWeek, Choice& list, QStringList& parityCodes) {
     list.clear();
     parityCodes.clear();
-    if (b.LessonExists(weekDay, pair, codes::kOddWeeks)) {
-        list.items << codes::everyWeekName(codes::kOddWeeks);
-        parityCodes << QStringLiteral("1");
+    const std::pair<bool, int> rows[] = {{hasOdd, codes::kOddWeeks}, {hasEven, codes::kEvenWeeks}, {hasEveryWeek, codes::kEveryWeek}};
+    for (const auto& [has, parity] : rows) {
+        if (!has)
+            continue;
+        list.items << codes::everyWeekName(parity);
+        parityCodes << QString::number(parity);
     }
-    if (b.LessonExists(weekDay, pair, codes::kEvenWeeks)) {
-        list.items << codes::everyWeekName(codes::kEvenWeeks);
-        parityCodes << QStringLiteral("2");
-    }
-    if (list.items.isEmpty() && b.LessonExists(weekDay, pair, codes::kEveryWeek)) {
-        list.items << codes::everyWeekName(codes::kEveryWeek);
-        parityCodes << QStringLiteral("0");
-    }
+}
+
+void fillParitiesWithLessons(TformSchedule& b, int weekDay, int pair, Choice& list, QStringList& parityCodes) {
+    fillParities(b.LessonExists(weekDay, pair, codes::kOddWeeks), b.LessonExists(weekDay, pair, codes::kEvenWeeks),
+                 b.LessonExists(weekDay, pair, codes::kEveryWeek), list, parityCodes);
 }
 
 void openLessonsOfSlot(QueryObject& q, const TformSchedule& b, int weekDay, int pair, int parity) {

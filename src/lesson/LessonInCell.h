@@ -9,8 +9,11 @@ namespace tt {
 
 class AppContext;
 
-// The parities that have lessons of the board's group in the slot: "нечетная", then "четная",
-// and "каждая" only when neither of them has one.
+// The parity list of a cell's lessons: "нечетная", "четная", "каждая", each when the cell has a
+// lesson of that parity. An every-week lesson of one subgroup can stand beside an odd-week lesson
+// of another, and each must be reachable.
+void fillParities(bool hasOdd, bool hasEven, bool hasEveryWeek, Choice& list, QStringList& parityCodes);
+// The same, asking the board which parities have lessons of its group in the slot.
 void fillParitiesWithLessons(TformSchedule& board, int weekDay, int pair, Choice& list, QStringList& parityCodes);
 
 // The ID and SubGroup of the board's group's lessons of one parity in the slot, by subgroup.

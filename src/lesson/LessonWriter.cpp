@@ -2,6 +2,7 @@
 
 #include "shell/DataMod.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -55,45 +56,47 @@ CheckResult LessonWriter::check(const LessonData& l, int lessonId, int checkSubG
         parts << conflicts::busyGroupsPart(dm_.engine(), l.slot, when, groups, checkSubGroup, values);
     if (!l.groups.isEmpty())
         parts << conflicts::offGroupsPart(l.slot, l.groups, values);
-    if (l.teacher != 0) {
-        parts << conflicts::busyTeacherPart(dm_.engine(), l.slot, when, l.teacher, values);
-        parts << conflicts::offTeacherPart(l.slot, l.teacher, values);
+    // Both teachers are checked alike: a teacher may not be in two lessons of one time, whether
+    // as first or as second teacher of either.
+    QList<qint64> teachers;
+    for (const int t : {l.teacher, l.teacher2})
+        if (t != 0 && !teachers.contains(t))
+            teachers << t;
+    for (const qint64 t : teachers) {
+        parts << conflicts::busyTeacherPart(dm_.engine(), l.slot, when, t, values);
+        parts << conflicts::offTeacherPart(l.slot, t, values);
     }
     if (l.auditory != 0) {
         parts << conflicts::busyAuditoryPart(dm_.engine(), l.slot, when, l.auditory, values);
         parts << conflicts::offAuditoryPart(l.slot, l.auditory, values);
     }
     QSet<qint64> busyGroups;
-    QStringList busyObjects;
-    QStringList offObjects;
+    QHash<int, QHash<qint64, QString>> named;  // busy or not-working teachers and auditory by kind, then id
     CheckResult result;
-    int lastKind = 0;
     for (const conflicts::Found& f : conflicts::run(dm_.connection(), parts, values)) {
-        switch (f.kind) {
-        case conflicts::BusyGroup:
+        if (f.kind == conflicts::BusyGroup)
             busyGroups.insert(f.id);
-            break;
-        case conflicts::OffGroup:
+        else if (f.kind == conflicts::OffGroup)
             result.groupNotWorking = true;
-            break;
-        case conflicts::BusyTeacher:
-        case conflicts::BusyAuditory:
-            if (f.kind != lastKind)
-                busyObjects << f.name;
-            break;
-        default:
-            if (f.kind != lastKind)
-                offObjects << f.name;
-            break;
-        }
-        lastKind = f.kind;
+        else
+            named[f.kind].insert(f.id, f.name);
     }
+    // Named in a fixed order, whatever order the rows came in: first teacher, second teacher, auditory.
+    auto names = [&](int teacherKind, int auditoryKind) {
+        QStringList list;
+        for (const qint64 t : teachers)
+            if (named.value(teacherKind).contains(t))
+                list << named.value(teacherKind).value(t);
+        if (named.value(auditoryKind).contains(l.auditory))
+            list << named.value(auditoryKind).value(l.auditory);
+        return list.join(QStringLiteral(", "));
+    };
     result.boardGroupBusy = boardGroup != 0 && busyGroups.contains(boardGroup);
     for (int i = 0; i < l.groups.size() && result.firstBusyGroup < 0; ++i)
         if (busyGroups.contains(l.groups.at(i)))
             result.firstBusyGroup = i;
-    result.busyObjects = busyObjects.join(QStringLiteral(", "));
-    result.offObjects = offObjects.join(QStringLiteral(", "));
+    result.busyObjects = names(conflicts::BusyTeacher, conflicts::BusyAuditory);
+    result.offObjects = names(conflicts::OffTeacher, conflicts::OffAuditory);
     return result;
 }
 

@@ -16,7 +16,8 @@ const QString kChooseSubject = QStringLiteral("Выберите дисципли
 
 }  // namespace
 
-TformSCHEDULESetSchedule::TformSCHEDULESetSchedule(AppContext& ctx) : ctx_(ctx) {
+TformSCHEDULESetSchedule::TformSCHEDULESetSchedule(AppContext& ctx)
+    : ctx_(ctx), cellLessons_(ctx.DM, QStringLiteral("cellLessons")) {
     cbWeekDay.items = {QStringLiteral("Понедельник"), QStringLiteral("Вторник"), QStringLiteral("Среда"),
                        QStringLiteral("Четверг"),     QStringLiteral("Пятница"), QStringLiteral("Суббота")};
     for (int p = 1; p <= 6; ++p)
@@ -47,13 +48,15 @@ QString TformSCHEDULESetSchedule::chosenKafedraID() const {
 
 void TformSCHEDULESetSchedule::FormCreate() {
     TDM& dm = ctx_.DM;
+    // The last-week list holds the first-week list's rows in the opposite order: one read fills both.
     dm.ADOQ_beg_nedeli.close();
     dm.ADOQ_beg_nedeli.setSql(QStringLiteral("SELECT id_nedel_shedule, num_nedeli FROM nedeli_shedule ORDER BY num_nedeli"));
     dm.ADOQ_beg_nedeli.open();
-    dm.ADOQ_end_nedeli.close();
-    dm.ADOQ_end_nedeli.setSql(
-        QStringLiteral("SELECT id_nedel_shedule, num_nedeli FROM nedeli_shedule ORDER BY num_nedeli DESC"));
-    dm.ADOQ_end_nedeli.open();
+    QList<QueryObject::Row> descending;
+    for (int i = dm.ADOQ_beg_nedeli.recordCount() - 1; i >= 0; --i)
+        descending << QueryObject::Row{dm.ADOQ_beg_nedeli.value(i, QStringLiteral("id_nedel_shedule")),
+                                       dm.ADOQ_beg_nedeli.value(i, QStringLiteral("num_nedeli"))};
+    dm.ADOQ_end_nedeli.openWith({QStringLiteral("id_nedel_shedule"), QStringLiteral("num_nedeli")}, descending);
     if (!dm.ADOQ_V_time.isOpen())
         dm.ADOQ_V_time.open();
 }
@@ -79,16 +82,14 @@ void TformSCHEDULESetSchedule::FormShow() {
     if (Tag == kAdd || Tag == kPaste) {
         Caption = QStringLiteral("Добавление: Занятие");
         setBoardGroupAsFirst();
+        setWeeksFrom(b.ADOQSchedule, false);
+        // A pasted lesson keeps the copied lesson's teaching weeks and time.
         if (Tag == kPaste)
             FillFromCopiedLesson();
-        setWeeksFromBoardRow();
     } else {
+        // The chosen lesson's weeks and time came with its other fields.
         Caption = QStringLiteral("Редактирование: Занятие");
         slotChoiceVisible = false;
-        setWeeksFromBoardRow();
-        const QVariant time = b.ADOQSchedule.value(QStringLiteral("id_time"));
-        if (!time.isNull())
-            DBLookupComboBox3.key = time.toInt();
     }
     rememberShownChoices();
 }
@@ -104,8 +105,7 @@ QString TformSCHEDULESetSchedule::choicesFingerprint() const {
         .join(QLatin1Char('|'));
 }
 
-void TformSCHEDULESetSchedule::setWeeksFromBoardRow() {
-    const QueryObject& row = board().ADOQSchedule;
+void TformSCHEDULESetSchedule::setWeeksFrom(const QueryObject& row, bool withTime) {
     auto keyOf = [](const LookupList& list, const QVariant& weekNumber) -> std::optional<int> {
         if (weekNumber.isNull())
             return std::nullopt;
@@ -116,6 +116,24 @@ void TformSCHEDULESetSchedule::setWeeksFromBoardRow() {
     };
     DBLookupComboBox1.key = keyOf(DBLookupComboBox1, row.value(QStringLiteral("beg_nedeli")));
     DBLookupComboBox2.key = keyOf(DBLookupComboBox2, row.value(QStringLiteral("end_nedeli")));
+    if (withTime) {
+        const QVariant time = row.value(QStringLiteral("id_time"));
+        DBLookupComboBox3.key = time.isNull() ? std::nullopt : std::optional<int>(time.toInt());
+    }
+}
+
+bool TformSCHEDULESetSchedule::weekRangeIsBackwards() const {
+    // Unset lists are saved as the keys 1 and 16; compare what will be written, by week number.
+    const QueryObject& weeks = *DBLookupComboBox1.source;
+    auto numberOf = [&](int key) -> std::optional<int> {
+        for (int i = 0; i < weeks.recordCount(); ++i)
+            if (weeks.value(i, QStringLiteral("id_nedel_shedule")).toInt() == key)
+                return weeks.value(i, QStringLiteral("num_nedeli")).toInt();
+        return std::nullopt;
+    };
+    const std::optional<int> first = numberOf(DBLookupComboBox1.key.value_or(1));
+    const std::optional<int> last = numberOf(DBLookupComboBox2.key.value_or(16));
+    return first && last && *first > *last;
 }
 
 void TformSCHEDULESetSchedule::LoadSubjects() {
@@ -126,19 +144,26 @@ void TformSCHEDULESetSchedule::LoadSubjects() {
     strKafedraNames.clear();
     LabelSubjectShortName.clear();
     TformSchedule& b = board();
-    const QString group = b.groupId();
-    const int speciality = b.GetSpecialityID(group).toInt();
-    const int semester = b.GetSemestrN(group);
+    const int group = b.groupId().toInt();
+    const int year = b.academicYearId().toInt();
+    // The group's speciality and its semester number (twice its course, one less in autumn) are
+    // looked up by the statement itself: one round trip instead of three.
+    const QString speciality = QStringLiteral(
+        "COALESCE((SELECT cg.id_speciality FROM group_t gt JOIN com_gspe cg ON gt.id_com_gspe = cg.id_com_gspe "
+        "WHERE gt.id_group = ?), 0)");
+    const QString semester =
+        QStringLiteral("2 * COALESCE((SELECT r.id_rate FROM SCHGroupByRateList r WHERE r.id_a_year = ? AND r.id_group = ?), 0) - ?");
+    const int autumnShift = b.cbSemestr.index == 0 ? 1 : 0;
     const QString columns = QStringLiteral(
         "id_educ_sh, id_speciality, id_a_year, id_semester, id_kafedra, id_discipline, id_examination, ZUR_user, "
         "kafedraName, discipline, examinationName, disciplineName, sort, SubjectShortName");
     QueryObject& q = ctx_.DM.ADOQTemp;
     q.close();
-    q.setSql(QStringLiteral("SELECT %1 FROM SCHStudyPlanList_a WHERE (id_a_year = ?) AND (id_speciality = ?) "
-                            "AND (id_semester = ?) UNION ALL SELECT %1 FROM SCHStudyPlanList_b WHERE (id_speciality = ?) "
+    q.setSql(QStringLiteral("SELECT %1 FROM SCHStudyPlanList_a WHERE (id_a_year = ?) AND (id_speciality = %2) "
+                            "AND (id_semester = %3) UNION ALL SELECT %1 FROM SCHStudyPlanList_b WHERE (id_speciality = %2) "
                             "UNION ALL SELECT %1 FROM V_SCHSchedule_discp_pasp ORDER BY sort, disciplineName")
-                 .arg(columns),
-             {b.academicYearId().toInt(), speciality, semester, speciality});
+                 .arg(columns, speciality, semester),
+             {year, group, year, group, autumnShift, group});
     q.open();
     for (q.first(); !q.eof(); q.next()) {
         cbSubject.items << q.text(QStringLiteral("disciplineName"));
@@ -192,16 +217,40 @@ void TformSCHEDULESetSchedule::FillEveryWeekList() {
             break;
         }
     } else {
-        fillParitiesWithLessons(b, WeekDay, PairN, cbEveryWeek, strEveryWeekIDs);
+        readCellLessons();
+        bool has[3] = {false, false, false};
+        for (int i = 0; i < cellLessons_.recordCount(); ++i) {
+            const int parity = cellLessons_.value(i, QStringLiteral("EveryWeek")).toInt();
+            if (parity >= 0 && parity <= 2)
+                has[parity] = true;
+        }
+        fillParities(has[codes::kOddWeeks], has[codes::kEvenWeeks], has[codes::kEveryWeek], cbEveryWeek, strEveryWeekIDs);
     }
     if (!cbEveryWeek.items.isEmpty()) {
         cbEveryWeek.index = 0;
-        cbEveryWeekClick();
+        if (Tag == kEdit)
+            FillSubGroupList();  // from the rows just read
+        else
+            cbEveryWeekClick();
     }
+}
+
+void TformSCHEDULESetSchedule::readCellLessons() {
+    const TformSchedule& b = board();
+    cellLessons_.close();
+    cellLessons_.setSql(QStringLiteral("SELECT l.*, COALESCE(a.note, '') AS AuditoryNote FROM SCHScheduleList l "
+                                       "LEFT JOIN Auditoriums a ON a.id_auditorium = l.AuditoryID "
+                                       "WHERE l.ID IN (SELECT sg.ScheduleID FROM SCHScheduleGroups sg WHERE sg.GroupID = ? "
+                                       "AND sg.AcadYearID = ? AND sg.IsSemestrAutumn = ? AND sg.WeekDayID = ? "
+                                       "AND sg.PairNumber = ?) ORDER BY l.SubGroup, l.ID, l.GroupName"),
+                        {b.groupId().toInt(), b.academicYearId().toInt(), b.IsSemestrAutumn, WeekDay, PairN});
+    cellLessons_.open();
 }
 
 void TformSCHEDULESetSchedule::cbEveryWeekClick() {
     if (Tag == kEdit) {
+        // The clerk chose another parity: list the cell's lessons as they are now.
+        readCellLessons();
         FillSubGroupList();
         return;
     }
@@ -212,25 +261,23 @@ void TformSCHEDULESetSchedule::cbEveryWeekClick() {
     cbSubGroup.index = 0;
 }
 
+// The lessons of the chosen parity among the cell's rows, by subgroup; the first is loaded.
 void TformSCHEDULESetSchedule::FillSubGroupList() {
     cbSubGroup.clear();
     strScheduleIDs.clear();
     if (!cbEveryWeek.chosen())
         return;
-    TformSchedule& b = board();
-    QueryObject& q = ctx_.DM.ADOQTemp;
-    openLessonsOfSlot(q, b, WeekDay, PairN, chosenParityCode().toInt());
-    for (q.first(); !q.eof(); q.next()) {
-        const QString id = q.text(QStringLiteral("ID"));
+    const int parity = chosenParityCode().toInt();
+    for (int i = 0; i < cellLessons_.recordCount(); ++i) {
+        const QString id = cellLessons_.value(i, QStringLiteral("ID")).toString();
+        if (cellLessons_.value(i, QStringLiteral("EveryWeek")).toInt() != parity || strScheduleIDs.contains(id))
+            continue;
         strScheduleIDs << id;
-        if (b.ADOQSchedule.locate(QStringLiteral("ID"), id))
-            setWeeksFromBoardRow();
-        cbSubGroup.items << codes::subGroupText(q.integer(QStringLiteral("SubGroup")));
+        cbSubGroup.items << codes::subGroupText(cellLessons_.value(i, QStringLiteral("SubGroup")).toInt());
     }
-    q.close();
     if (!cbSubGroup.items.isEmpty()) {
         cbSubGroup.index = 0;
-        cbSubGroupClick();
+        showChosenLesson();
     }
 }
 
@@ -282,15 +329,24 @@ void TformSCHEDULESetSchedule::loadLessonFields(const QueryObject& row, bool edi
 void TformSCHEDULESetSchedule::cbSubGroupClick() {
     if (Tag != kEdit || !cbEveryWeek.chosen() || !cbSubGroup.chosen())
         return;
-    QueryObject& q = ctx_.DM.ADOQTemp;
-    q.close();
-    q.setSql(QStringLiteral("SELECT * FROM SCHScheduleList WHERE ID = ?"), {strScheduleIDs.value(cbSubGroup.index).toInt()});
-    q.open();
-    if (!q.isEmpty())
-        loadLessonFields(q, true);
-    q.close();
+    // The clerk chose another lesson: read it as it is now.
+    readCellLessons();
+    showChosenLesson();
+}
+
+// Every field of the chosen lesson, its weeks and time included, so that saving it unchanged
+// writes back what it holds. A lesson deleted meanwhile leaves the fields as they were.
+void TformSCHEDULESetSchedule::showChosenLesson() {
+    if (Tag != kEdit || !cbEveryWeek.chosen() || !cbSubGroup.chosen())
+        return;
+    if (cellLessons_.locate(QStringLiteral("ID"), strScheduleIDs.value(cbSubGroup.index))) {
+        loadLessonFields(cellLessons_, true);
+        setWeeksFrom(cellLessons_, true);
+        LabelAuditoryType = QStringLiteral("Тип: ");
+        if (ctx_.PickedAuditoryID != 0)
+            LabelAuditoryType += cellLessons_.text(QStringLiteral("AuditoryNote"));
+    }
     FillJointGroups();
-    ShowAuditoryType();
     rememberShownChoices();
 }
 
@@ -307,6 +363,7 @@ void TformSCHEDULESetSchedule::FillFromCopiedLesson() {
         q.close();
         return;
     }
+    setWeeksFrom(q, true);
     const int parityAt = int(strEveryWeekIDs.indexOf(QString::number(b.CopyEveryWeek)));
     if (parityAt >= 0)
         cbEveryWeek.index = parityAt;
@@ -316,12 +373,12 @@ void TformSCHEDULESetSchedule::FillFromCopiedLesson() {
     const int lessonId = q.integer(QStringLiteral("ID"));
     loadLessonFields(q, false);
     q.close();
-    lbJointGroups.clear();
-    strJointGroupIDs.clear();
+    // The board's group stays first (and cannot be removed); the copied lesson's other groups follow by name.
+    setBoardGroupAsFirst();
     replaceJointGroups(QStringLiteral("SELECT COALESCE(g.id_group, 0) AS id_group, COALESCE(g.p20, '') AS p20 "
                                       "FROM SCHScheduleGroups sg LEFT OUTER JOIN SCHGroupList g ON g.id_group = sg.GroupID "
-                                      "WHERE sg.ScheduleID = ? ORDER BY p20"),
-                       {lessonId});
+                                      "WHERE sg.ScheduleID = ? AND sg.GroupID <> ? ORDER BY p20"),
+                       {lessonId, board().groupId().toInt()});
 }
 
 void TformSCHEDULESetSchedule::ShowAuditoryType() {
@@ -445,6 +502,7 @@ void TformSCHEDULESetSchedule::replaceJointGroups(const QString& sql, const QVar
         lbJointGroupsIndex = 0;
 }
 
+// The board's group first, then the chosen lesson's other stream groups by name, from the cell's rows.
 void TformSCHEDULESetSchedule::FillJointGroups() {
     lbJointGroups.clear();
     strJointGroupIDs.clear();
@@ -452,10 +510,15 @@ void TformSCHEDULESetSchedule::FillJointGroups() {
     if (!cbSubGroup.chosen())
         return;
     setBoardGroupAsFirst();
-    replaceJointGroups(QStringLiteral("SELECT COALESCE(g.id_group, 0) AS id_group, COALESCE(g.p20, '') AS p20 "
-                                      "FROM SCHScheduleGroups sg LEFT OUTER JOIN SCHGroupList g ON g.id_group = sg.GroupID "
-                                      "WHERE sg.ScheduleID = ? AND g.id_group <> ? ORDER BY p20"),
-                       {strScheduleIDs.value(cbSubGroup.index).toInt(), board().groupId().toInt()});
+    const QString lessonId = strScheduleIDs.value(cbSubGroup.index);
+    const QString boardGroup = board().groupId();
+    for (int i = 0; i < cellLessons_.recordCount(); ++i) {
+        const QString group = cellLessons_.value(i, QStringLiteral("GroupID")).toString();
+        if (cellLessons_.value(i, QStringLiteral("ID")).toString() != lessonId || group == boardGroup)
+            continue;
+        strJointGroupIDs << group;
+        lbJointGroups << cellLessons_.value(i, QStringLiteral("GroupName")).toString();
+    }
 }
 
 void TformSCHEDULESetSchedule::cmdSelectGroupsClick() {
@@ -523,22 +586,32 @@ LessonData TformSCHEDULESetSchedule::lessonData(int parity, int subGroup) const 
     return l;
 }
 
-QString TformSCHEDULESetSchedule::disciplineInAuditory() {
-    const TformSchedule& b = board();
+// The lesson that holds the chosen auditory at the time of the new lesson: the same slot, an
+// overlapping week parity and overlapping teaching weeks, as the save's own check counts them.
+QString TformSCHEDULESetSchedule::disciplineInAuditory(const LessonData& lesson) {
     QueryObject& q = ctx_.DM.ADOQ_Error;
     q.close();
-    q.setSql(QStringLiteral("SELECT discipline AS \"Дисциплина\" FROM V_SCHShedule_Error_aud WHERE (AcadYearID = ?) "
-                            "AND (IsSemestrAutumn = ?) AND (WeekDayID = ?) AND (PairNumber = ?) AND (AuditoryID = ?)"),
-             {b.academicYearId().toInt(), b.IsSemestrAutumn, WeekDay, PairN, ctx_.PickedAuditoryID});
+    conflicts::When when;
+    when.parity = lesson.parity;
+    if (lesson.begWeekKey)
+        when.begKey = *lesson.begWeekKey;
+    if (lesson.endWeekKey)
+        when.endKey = *lesson.endWeekKey;
+    QVariantList values{lesson.auditory};
+    const QString overlap = conflicts::overlapCondition(ctx_.DM.engine(), lesson.slot, when, values);
+    q.setSql(QStringLiteral("SELECT e.discipline AS \"Дисциплина\" FROM V_SCHShedule_Error_aud e WHERE e.ID IN "
+                            "(SELECT o.ID FROM SCHSchedule o WHERE o.AuditoryID = ? AND ") +
+                 overlap + QStringLiteral(") ORDER BY e.ID"),
+             values);
     q.open();
     return q.isEmpty() ? QString() : q.text(QStringLiteral("Дисциплина"));
 }
 
 // M9 in add and paste modes, M10 in edit mode; true when the clerk wants the lesson anyway.
-bool TformSCHEDULESetSchedule::confirmObjects(const QString& name, bool addMode) {
+bool TformSCHEDULESetSchedule::confirmObjects(const QString& name, const LessonData& lesson, bool addMode) {
     const QString head = QStringLiteral("Объект \"") + name + QStringLiteral("\" в указанный день и пару занят! ");
     if (addMode) {
-        const QString discipline = disciplineInAuditory();
+        const QString discipline = disciplineInAuditory(lesson);
         return ctx_.ui.confirmOkCancel(head + QStringLiteral("\r \r ") + discipline + QStringLiteral(" \r \r  ") +
                                        QStringLiteral("Вы все равно хотите добавить??? "));
     }
@@ -571,19 +644,20 @@ void TformSCHEDULESetSchedule::cmdOKClick() {
             QStringLiteral("В списке поточных групп существуют повторяющиеся группы. Пожалуйста, удалите их."));
         return;
     }
+    if (weekRangeIsBackwards()) {
+        ctx_.ShowInfoMessage(QStringLiteral("Неделя «С» позже недели «По». Выберите первую и последнюю неделю занятий "
+                                            "так, чтобы первая была не позже последней."));
+        return;
+    }
     SaveLesson(chosenParityCode().toInt());
 }
 
 void TformSCHEDULESetSchedule::SaveLesson(int parity) {
     TformSchedule& b = board();
     const bool addMode = Tag == kAdd || Tag == kPaste;
-    // E1, E2: in edit mode the group checks are made for subgroups 1 to 3 only, for the chosen lesson.
-    const QString subText = cbSubGroup.text();
-    const int checkSubGroup = addMode ? cbSubGroup.index
-                              : (subText == QLatin1String("1") || subText == QLatin1String("2") ||
-                                 subText == QLatin1String("3"))
-                                  ? subText.toInt()
-                                  : 0;
+    // The group checks are made for the lesson's own subgroup: the chosen row's number when
+    // adding, the edited lesson's subgroup when editing.
+    const int checkSubGroup = addMode ? cbSubGroup.index : codes::subGroupOfText(cbSubGroup.text());
     const int lessonId = addMode ? 0 : strScheduleIDs.value(cbSubGroup.index).toInt();
     const LessonData l = lessonData(parity, checkSubGroup);
     LessonWriter writer(ctx_.DM);
@@ -616,7 +690,7 @@ void TformSCHEDULESetSchedule::SaveLesson(int parity) {
     // appeared meanwhile is asked about in turn.
     const qint64 boardGroup = addMode ? b.groupId().toLongLong() : 0;
     QString confirmed;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < kMaxSaveAttempts; ++attempt) {
         WriteOutcome outcome;
         try {
             outcome = addMode ? writer.insert(l, boardGroup, confirmed) : writer.update(lessonId, l, checkSubGroup, confirmed);
@@ -642,12 +716,16 @@ void TformSCHEDULESetSchedule::SaveLesson(int parity) {
             objectOff(outcome.name);
             return;
         case WriteOutcome::ObjectsBusy:
-            if (!confirmObjects(outcome.name, addMode))
+            if (!confirmObjects(outcome.name, l, addMode))
                 return;
             confirmed = outcome.name;
             break;
         }
     }
+    // Every answer was overtaken by another clerk's save into the same slot.
+    ctx_.ShowInfoMessage(QStringLiteral("Занятость преподавателей и аудиторий в этой паре всё время меняется: другие "
+                                        "пользователи сейчас сохраняют занятия в неё. Занятие не сохранено, "
+                                        "попробуйте сохранить его ещё раз."));
 }
 
 }  // namespace tt

@@ -22,6 +22,8 @@ public:
     static constexpr int kAdd = 1;
     static constexpr int kPaste = 2;
     static constexpr int kMaxJointGroups = 30;
+    // A save asks about a busy teacher or auditory at most this many times in a row.
+    static constexpr int kMaxSaveAttempts = 5;
 
     explicit TformSCHEDULESetSchedule(AppContext& ctx);
     QString formName() const override { return QStringLiteral("TformSCHEDULESetSchedule"); }
@@ -105,10 +107,19 @@ public:
     // chosen lesson was loaded): closing then asks before the changes are discarded.
     bool hasUnsavedChanges() const { return choicesFingerprint() != shownChoices_; }
 
+    // The week range a save would write is backwards (first week after the last one).
+    bool weekRangeIsBackwards() const;
+
 private:
     QString choicesFingerprint() const;
+    // Edit mode: the rows of the board's group's lessons in the slot (one row per stream group),
+    // read once for the parity, subgroup and field lists together.
+    void readCellLessons();
+    void showLessonsOfParity();
+    void showChosenLesson();
     void rememberShownChoices() { shownChoices_ = choicesFingerprint(); }
-    void setWeeksFromBoardRow();
+    // The week lists (and, with withTime, the time) from a lesson row of SCHScheduleList.
+    void setWeeksFrom(const QueryObject& row, bool withTime);
     void loadLessonFields(const QueryObject& row, bool editMode);
     void chooseSubject(const QString& subjectId);
     void chooseStudyType(const QString& studyTypeId);
@@ -118,10 +129,11 @@ private:
     // Save paths.
     void SaveLesson(int parity);
     LessonData lessonData(int parity, int subGroup) const;
-    bool confirmObjects(const QString& name, bool addMode);
-    QString disciplineInAuditory();
+    bool confirmObjects(const QString& name, const LessonData& lesson, bool addMode);
+    QString disciplineInAuditory(const LessonData& lesson);
 
     AppContext& ctx_;
+    QueryObject cellLessons_;
     QString shownChoices_;
 };
 

@@ -10,7 +10,7 @@ namespace {
 
 // Upgrade steps: entry i brings version i + 1 to version i + 2. Each names a script of the
 // resource folder; scripts hold statements for both engines, like the schema itself.
-const QStringList kUpgradeScripts = {QStringLiteral("upgrade_2.sql")};
+const QStringList kUpgradeScripts = {QStringLiteral("upgrade_2.sql"), QStringLiteral("upgrade_3.sql")};
 
 QString readResource(const QString& name) {
     QFile f(QStringLiteral(":/sql/") + name);
@@ -46,6 +46,26 @@ const char* groupsOfLessonPostgres =
     "(SELECT string_agg(g2.p20, ', ' ORDER BY g2.p20) FROM SCHScheduleGroups sg2 "
     "JOIN \"group\" g2 ON g2.id_group = sg2.GroupID WHERE sg2.ScheduleID = s.ID)";
 
+// Week keys are compared by their week numbers; a lesson without a first or last week is open
+// on that side and always passes.
+#define TT_WEEK_NUMBER(key) "(SELECT w.num_nedeli FROM nedeli_shedule w WHERE w.id_nedel_shedule = " key ")"
+#define TT_WEEKS_BACKWARDS TT_WEEK_NUMBER("NEW.beg_nedeli") " > " TT_WEEK_NUMBER("NEW.end_nedeli")
+#define TT_WEEKS_BACKWARDS_MESSAGE "Неделя начала занятий (С) позже недели их окончания (По)."
+const char* weekRangeCheckSqlite =
+    "CREATE TRIGGER tr_schschedule_week_range_insert BEFORE INSERT ON SCHSchedule WHEN " TT_WEEKS_BACKWARDS
+    " BEGIN SELECT RAISE(ABORT, '" TT_WEEKS_BACKWARDS_MESSAGE "'); END\n;;\n"
+    "CREATE TRIGGER tr_schschedule_week_range_update BEFORE UPDATE OF beg_nedeli, end_nedeli ON SCHSchedule WHEN "
+    TT_WEEKS_BACKWARDS " BEGIN SELECT RAISE(ABORT, '" TT_WEEKS_BACKWARDS_MESSAGE "'); END";
+const char* weekRangeCheckPostgres =
+    "CREATE FUNCTION schschedule_week_range() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN "
+    "IF " TT_WEEKS_BACKWARDS " THEN RAISE EXCEPTION USING ERRCODE = 'check_violation', "
+    "MESSAGE = '" TT_WEEKS_BACKWARDS_MESSAGE "'; END IF; RETURN NEW; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_schschedule_week_range BEFORE INSERT OR UPDATE OF beg_nedeli, end_nedeli ON SCHSchedule "
+    "FOR EACH ROW EXECUTE FUNCTION schschedule_week_range()";
+#undef TT_WEEKS_BACKWARDS_MESSAGE
+#undef TT_WEEKS_BACKWARDS
+#undef TT_WEEK_NUMBER
+
 }  // namespace
 
 SchemaError::SchemaError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
@@ -62,6 +82,8 @@ QString scriptText(const QString& name, Engine engine) {
                                                 : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
     text.replace(QStringLiteral("@SEMESTER_OF_GROUP_ROWS@"),
                  QString::fromLatin1(pg ? semesterOfGroupRowsPostgres : semesterOfGroupRowsSqlite));
+    text.replace(QStringLiteral("@WEEK_RANGE_CHECK@"),
+                 QString::fromUtf8(pg ? weekRangeCheckPostgres : weekRangeCheckSqlite));
     text.replace(QStringLiteral("@GROUPS_OF_LESSON@"),
                  QString::fromLatin1(pg ? groupsOfLessonPostgres : groupsOfLessonSqlite));
     return text;

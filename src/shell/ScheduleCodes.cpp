@@ -55,6 +55,8 @@ QString subGroupText(int subGroup) {
     return subGroup == kWholeGroup ? QStringLiteral("<нет>") : QString::number(subGroup);
 }
 
+int subGroupOfText(const QString& text) { return text == subGroupText(kWholeGroup) ? kWholeGroup : text.toInt(); }
+
 QString semesterName(int autumnFlag) {
     return autumnFlag == 1 ? QStringLiteral("Осенний") : QStringLiteral("Весенний");
 }

@@ -39,6 +39,8 @@ QString everyWeekName(int parity);
 QString pairCaption(int pair);
 // "<нет>" for the whole group, else the number.
 QString subGroupText(int subGroup);
+// The subgroup a row of a subgroup list stands for: 0 for "<нет>", else its number.
+int subGroupOfText(const QString& text);
 // "Осенний" for flag 1, "Весенний" for 0.
 QString semesterName(int autumnFlag);
 

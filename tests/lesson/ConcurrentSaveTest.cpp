@@ -10,6 +10,7 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -18,11 +19,17 @@ namespace {
 
 class ConcurrentSave : public EngineTest {};
 
-TEST_P(ConcurrentSave, ExactlyOneOfTheClashingSavesWinsEachRound) {
-    insertReferenceData(db());
-    constexpr int kClerks = 4;
-    constexpr int kRounds = 15;
-    const DbTarget target = database().target();
+struct RoundsResult {
+    int saved = 0;
+    int refused = 0;
+    int failed = 0;
+    QStringList errors;
+};
+
+// Clerks on their own connections save, round after round, the lessons lessonOf(clerk, round)
+// all at the same moment; none accepts a busy teacher or auditory.
+RoundsResult saveInRounds(const DbTarget& target, int clerks, int rounds,
+                          const std::function<LessonData(int clerk, int round)>& lessonOf) {
     std::mutex m;
     std::condition_variable cv;
     int round = -1;
@@ -30,32 +37,23 @@ TEST_P(ConcurrentSave, ExactlyOneOfTheClashingSavesWinsEachRound) {
     std::atomic<int> saved{0};
     std::atomic<int> refused{0};
     std::atomic<int> failed{0};
-    QStringList errors;
+    RoundsResult result;
 
     auto clerk = [&](int index) {
         TDM dm;
         dm.setConnectionTarget(target);
         dm.open();
         LessonWriter writer(dm);
-        for (int r = 0; r < kRounds; ++r) {
+        for (int r = 0; r < rounds; ++r) {
             {
                 std::unique_lock lock(m);
                 ++ready;
                 cv.notify_all();
                 cv.wait(lock, [&] { return round >= r; });
             }
-            LessonData l;
-            l.slot = {1, 1, 1 + r % 6, 1 + r / 6};
-            l.parity = index % 2 == 0 ? 0 : 1;  // every week and odd weeks: they clash
-            l.subGroup = index % 3 == 0 ? 0 : 1;
-            l.studyType = 1;
-            l.subject = 1;
-            l.kafedra = 1;
-            l.user = 1;
-            // Clerk 0 books groups 1 and 2, the others group 1 (with group 3 for some).
-            l.groups = index == 0 ? QList<qint64>{1, 2} : index == 1 ? QList<qint64>{3, 1} : QList<qint64>{1};
+            const LessonData l = lessonOf(index, r);
             try {
-                const WriteOutcome o = writer.insert(l, 1, QString());
+                const WriteOutcome o = writer.insert(l, l.groups.value(0), QString());
                 if (o.kind == WriteOutcome::Saved)
                     ++saved;
                 else
@@ -63,25 +61,55 @@ TEST_P(ConcurrentSave, ExactlyOneOfTheClashingSavesWinsEachRound) {
             } catch (const SqlError& e) {
                 ++failed;
                 std::lock_guard lock(m);
-                errors << e.message();
+                result.errors << e.message();
             }
         }
     };
     std::vector<std::thread> threads;
-    for (int i = 0; i < kClerks; ++i)
+    for (int i = 0; i < clerks; ++i)
         threads.emplace_back(clerk, i);
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < rounds; ++r) {
         std::unique_lock lock(m);
-        cv.wait(lock, [&] { return ready == kClerks * (r + 1); });
+        cv.wait(lock, [&] { return ready == clerks * (r + 1); });
         round = r;
         cv.notify_all();
     }
     for (std::thread& t : threads)
         t.join();
+    result.saved = saved.load();
+    result.refused = refused.load();
+    result.failed = failed.load();
+    std::cout << "[ rounds ] " << rounds << " rounds of " << clerks << " clerks: " << result.saved << " saved, "
+              << result.refused << " refused, " << result.failed << " failed" << std::endl;
+    return result;
+}
 
-    EXPECT_EQ(failed.load(), 0) << errors.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(saved.load(), kRounds);
-    EXPECT_EQ(refused.load(), kRounds * (kClerks - 1));
+LessonData lessonInRound(int round) {
+    LessonData l;
+    l.slot = {1, 1, 1 + round % 6, 1 + round / 6};
+    l.studyType = 1;
+    l.subject = 1;
+    l.kafedra = 1;
+    l.user = 1;
+    return l;
+}
+
+TEST_P(ConcurrentSave, ExactlyOneOfTheClashingSavesWinsEachRound) {
+    insertReferenceData(db());
+    constexpr int kClerks = 4;
+    constexpr int kRounds = 15;
+    const RoundsResult r = saveInRounds(database().target(), kClerks, kRounds, [](int index, int round) {
+        LessonData l = lessonInRound(round);
+        l.parity = index % 2 == 0 ? 0 : 1;  // every week and odd weeks: they clash
+        l.subGroup = index % 3 == 0 ? 0 : 1;
+        // Clerk 0 books groups 1 and 2, the others group 1 (with group 3 for some).
+        l.groups = index == 0 ? QList<qint64>{1, 2} : index == 1 ? QList<qint64>{1, 3} : QList<qint64>{1};
+        return l;
+    });
+
+    EXPECT_EQ(r.failed, 0) << r.errors.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(r.saved, kRounds);
+    EXPECT_EQ(r.refused, kRounds * (kClerks - 1));
     // No group in two lessons of one slot, no lesson without its groups, no orphan group row.
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM (SELECT sg.GroupID, s.WeekDayID, s.PairNumber "
                                           "FROM SCHSchedule s JOIN SCHScheduleGroups sg ON sg.ScheduleID = s.ID "
@@ -96,8 +124,29 @@ TEST_P(ConcurrentSave, ExactlyOneOfTheClashingSavesWinsEachRound) {
                                           "(SELECT 1 FROM SCHSchedule s WHERE s.ID = sg.ScheduleID)"))
                   .toInt(),
               0);
-    std::cout << "[ rounds ] " << kRounds << " rounds of " << kClerks << " clerks: " << saved.load() << " saved, "
-              << refused.load() << " refused, " << failed.load() << " failed" << std::endl;
+}
+
+// Three clerks book three different groups into one slot, each with teacher 1 as first or as
+// second teacher: teacher 1 ends up in exactly one lesson of the slot.
+TEST_P(ConcurrentSave, ATeacherIsNeverDoubleBookedAsSecondTeacher) {
+    insertReferenceData(db());
+    constexpr int kRounds = 12;
+    const RoundsResult r = saveInRounds(database().target(), 3, kRounds, [](int index, int round) {
+        LessonData l = lessonInRound(round);
+        l.groups = {qint64(index + 1)};
+        if (index == 0)
+            l.teacher = 1;
+        else
+            l.teacher2 = 1;
+        return l;
+    });
+    EXPECT_EQ(r.failed, 0) << r.errors.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(r.saved, kRounds);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM (SELECT WeekDayID, PairNumber FROM SCHSchedule "
+                                          "WHERE EmployeeID = 1 OR EmployeeID2 = 1 GROUP BY WeekDayID, PairNumber "
+                                          "HAVING COUNT(*) > 1) twice"))
+                  .toInt(),
+              0);
 }
 
 TEST_P(ConcurrentSave, ThirtyStreamGroupsSaveInAFixedNumberOfStatements) {

@@ -27,8 +27,8 @@ TEST_P(LessonDialogs, DeleteChoosesTheLessonByParityAndSubgroupAndRemovesItsGrou
     ui.dialogScripts[QStringLiteral("TformSCHEDULEDeleteSchedule")] = [&](ModalDialog& d) {
         auto& dlg = static_cast<TformSCHEDULEDeleteSchedule&>(d);
         dlg.FormShow();
-        // With an every-week and odd lessons, only "нечетная" is offered.
-        EXPECT_EQ(dlg.cell.cbEveryWeek.items, QStringList{"нечетная"});
+        // Every parity that has a lesson is offered, so the every-week lesson can be reached too.
+        EXPECT_EQ(dlg.cell.cbEveryWeek.items, (QStringList{"нечетная", "каждая"}));
         EXPECT_EQ(dlg.cell.cbSubGroup.items, (QStringList{"1", "2"}));
         EXPECT_EQ(dlg.EditFIO, QStringLiteral("Петров Пётр Петрович"));
         dlg.cell.cbSubGroup.index = 1;

@@ -5,6 +5,9 @@
 #include "support/EditorScript.h"
 #include "server/Provisioning.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace tt::test {
 namespace {
 
@@ -271,6 +274,77 @@ TEST_P(LessonEditor, PasteTakesTheCopiedLessonAndItsSubgroupUpToFour) {
     }
 }
 
+// A pasted lesson keeps the board's group first and locked, and carries the copied lesson's
+// teaching weeks and time, whatever lesson the board's current row is.
+TEST_P(LessonEditor, PasteKeepsTheBoardsGroupFirstAndTheCopiedWeeksAndTime) {
+    // A stream group whose name sorts before the board's group (a second-year group, so that the
+    // board still opens on ИВТ-11).
+    exec(db(), QStringLiteral("UPDATE \"group\" SET p20 = 'АБ-11' WHERE id_group = 3"));
+    exec(db(), QStringLiteral("UPDATE g_r_y SET id_rate = 2 WHERE id_group = 3"));
+    LessonSpec copied;
+    copied.groups = {3, 1};
+    copied.begWeek = 3;
+    copied.endWeek = 9;
+    const int copiedId = insertLesson(db(), copied);
+    exec(db(), QStringLiteral("UPDATE SCHSchedule SET id_time = 2 WHERE ID = ?"), {copiedId});
+    LessonSpec current;
+    current.day = 4;
+    current.pair = 2;
+    current.parity = 1;
+    current.begWeek = 1;
+    current.endWeek = 16;
+    insertLesson(db(), current);
+    TformSchedule& b = openBoard();
+    focus(1, 1);
+    b.ActionCopyLessonExecute();
+    focus(4, 2);  // the board stands on the other lesson, which has other weeks and no time
+    scriptEditor(ui, [&](TformSCHEDULESetSchedule& e) {
+        EXPECT_EQ(e.lbJointGroups, (QStringList{"ИВТ-11", "АБ-11"}));
+        e.lbJointGroupsIndex = 0;
+        e.cmdDeleteGroupsClick();
+        EXPECT_EQ(ui.lastText(), QStringLiteral("Нельзя удалить первую в списке группу!"));
+        EXPECT_EQ(e.DBLookupComboBox1.text(), QStringLiteral("3"));
+        EXPECT_EQ(e.DBLookupComboBox2.text(), QStringLiteral("9"));
+        EXPECT_EQ(e.DBLookupComboBox3.text(), QStringLiteral("09:40-11:10"));
+        e.cmdOKClick();
+        EXPECT_TRUE(e.closed()) << ui.lastText().toStdString();
+    });
+    b.ActionPasteLessonExecute();
+    QSqlQuery& q = exec(db(), QStringLiteral("SELECT beg_nedeli, end_nedeli, id_time FROM SCHSchedule WHERE WeekDayID = 4 "
+                                            "AND EveryWeek = 2"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
+    EXPECT_EQ(q.value(1).toInt(), 9);
+    EXPECT_EQ(q.value(2).toInt(), 2);
+}
+
+// An every-week lesson of one subgroup beside an odd-week lesson of another: both can be edited.
+TEST_P(LessonEditor, EditOffersEveryParityThatHasALesson) {
+    LessonSpec every;
+    every.subGroup = 1;
+    insertLesson(db(), every);
+    LessonSpec odd;
+    odd.subGroup = 2;
+    odd.parity = 1;
+    odd.teacher = 2;
+    insertLesson(db(), odd);
+    TformSchedule& b = openBoard();
+    focus(1, 1);
+    scriptEditor(ui, [&](TformSCHEDULESetSchedule& e) {
+        EXPECT_EQ(e.cbEveryWeek.items, (QStringList{"нечетная", "каждая"}));
+        EXPECT_EQ(e.EditEmployeeFIO, QStringLiteral("Сидорова Анна Ивановна"));
+        ASSERT_TRUE(choose(e.cbEveryWeek, QStringLiteral("каждая")));
+        e.cbEveryWeekClick();
+        EXPECT_EQ(e.cbSubGroup.items, QStringList{"1"});
+        EXPECT_EQ(e.EditEmployeeFIO, QString());
+        ctx->PickedEmployeeID = 1;
+        e.cmdOKClick();
+        EXPECT_TRUE(e.closed()) << ui.lastText().toStdString();
+    });
+    b.ActionEditExecute();
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT EmployeeID FROM SCHSchedule WHERE SubGroup = 1")).toInt(), 1);
+}
+
 TEST_P(LessonEditor, EditListsTheCellsLessonsAndRewritesTheChosenOne) {
     LessonSpec odd;
     odd.parity = 1;
@@ -298,13 +372,19 @@ TEST_P(LessonEditor, EditListsTheCellsLessonsAndRewritesTheChosenOne) {
         e.cbEveryWeek.index = 1;
         e.cbEveryWeekClick();
         EXPECT_EQ(e.cbSubGroup.items, (QStringList{"1", "2"}));
-        // The first lesson is loaded; the week lists show those of the last one listed.
+        // The first lesson is loaded with its own date, weeks and time; saving it unchanged must
+        // not take another lesson's weeks.
         EXPECT_EQ(e.cxDateEdit1, QDate(2026, 12, 1));
-        EXPECT_EQ(e.DBLookupComboBox1.text(), QStringLiteral("5"));
-        EXPECT_EQ(e.DBLookupComboBox2.text(), QStringLiteral("12"));
+        EXPECT_FALSE(e.DBLookupComboBox1.chosen());
+        EXPECT_FALSE(e.DBLookupComboBox2.chosen());
+        EXPECT_EQ(e.DBLookupComboBox3.text(), QStringLiteral("09:40-11:10"));
+        EXPECT_FALSE(e.hasUnsavedChanges());
         e.cbSubGroup.index = 1;
         e.cbSubGroupClick();
         EXPECT_FALSE(e.cxDateEdit1.isValid());  // a lesson without a date clears the box
+        EXPECT_EQ(e.DBLookupComboBox1.text(), QStringLiteral("5"));
+        EXPECT_EQ(e.DBLookupComboBox2.text(), QStringLiteral("12"));
+        EXPECT_FALSE(e.DBLookupComboBox3.chosen());  // nor does it keep the other lesson's time
         EXPECT_EQ(e.EditEmployeeFIO, QStringLiteral("Сидорова Анна Ивановна"));
         e.cmdClearEmployeeClick();
         ASSERT_TRUE(choose(e.cbSubject, QStringLiteral("Программирование")));
@@ -323,9 +403,8 @@ TEST_P(LessonEditor, EditListsTheCellsLessonsAndRewritesTheChosenOne) {
     EXPECT_EQ(groupRowCount(), 3);
 }
 
-TEST_P(LessonEditor, EditOfALessonWithAnotherTeacherAsksM10AndSubgroupFiveIsCheckedAsWholeGroup) {
+TEST_P(LessonEditor, EditOfALessonWithAnotherTeacherAsksM10) {
     LessonSpec mine;
-    mine.subGroup = 5;
     mine.teacher = 1;
     insertLesson(db(), mine);
     LessonSpec other;
@@ -341,16 +420,216 @@ TEST_P(LessonEditor, EditOfALessonWithAnotherTeacherAsksM10AndSubgroupFiveIsChec
         e.cmdOKClick();
         EXPECT_EQ(ui.lastText(), QStringLiteral("Объект \"Сидорова А.И.\" в указанный день и пару занят! \r Вы все равно хотите добавить??? "));
         EXPECT_FALSE(e.closed());
-        // Another lesson of group 1, subgroup 5 in odd weeks: with the check made for the whole group it clashes.
-        LessonSpec sub5;
-        sub5.subGroup = 5;
-        sub5.parity = 1;
-        insertLesson(db(), sub5);
-        ctx->PickedEmployeeID = 1;
-        e.cmdOKClick();
-        EXPECT_EQ(ui.lastText(), QStringLiteral("Группа ИВТ-11 в указанный день и пару занята!"));
     });
     b.ActionEditExecute();
+}
+
+// An edited lesson's groups are checked for its own subgroup: beside another subgroup's lesson
+// it saves unchanged, beside a lesson of the same subgroup or of the whole group it clashes.
+TEST_P(LessonEditor, EditChecksTheGroupsForTheLessonsOwnSubgroup) {
+    struct Case {
+        int edited;
+        int neighbour;
+        bool clashes;
+    };
+    for (const Case c : {Case{4, 1, false}, Case{5, 1, false}, Case{9, 2, false}, Case{2, 1, false}, Case{5, 5, true},
+                         Case{7, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << "edited " << c.edited << ", neighbour " << c.neighbour);
+        exec(db(), QStringLiteral("DELETE FROM SCHSchedule"));
+        LessonSpec edited;  // every week, so that it meets the neighbour's odd weeks
+        edited.subGroup = c.edited;
+        insertLesson(db(), edited);
+        LessonSpec neighbour;
+        neighbour.subGroup = c.neighbour;
+        neighbour.groups = {1, 2};
+        neighbour.parity = 1;  // another parity, so that the editor lists the edited lesson alone
+        insertLesson(db(), neighbour);
+        TformSchedule& b = openBoard();
+        focus(1, 1);
+        scriptEditor(ui, [&](TformSCHEDULESetSchedule& e) {
+            ASSERT_TRUE(choose(e.cbEveryWeek, QStringLiteral("каждая")));
+            e.cbEveryWeekClick();
+            ASSERT_EQ(e.cbSubGroup.text(), codes::subGroupText(c.edited));
+            fillRequired(e);
+            e.cmdOKClick();
+            EXPECT_EQ(e.closed(), !c.clashes) << ui.lastText().toStdString();
+            if (c.clashes) {
+                EXPECT_EQ(ui.lastText(), QStringLiteral("Группа ИВТ-11 в указанный день и пару занята!"));
+            }
+        });
+        b.ActionEditExecute();
+    }
+}
+
+// Both teachers of a new lesson are checked against both teachers of the lessons of the slot.
+TEST_P(LessonEditor, SecondTeacherIsCheckedLikeTheFirst) {
+    struct Case {
+        int existingFirst, existingSecond, newFirst, newSecond;
+        QString named;
+    };
+    const QString petrov = QStringLiteral("Петров П.П."), sidorova = QStringLiteral("Сидорова А.И.");
+    for (const Case& c : {Case{1, 0, 0, 1, petrov}, Case{0, 1, 0, 1, petrov}, Case{2, 1, 1, 0, petrov},
+                          Case{1, 2, 2, 1, sidorova + ", " + petrov}, Case{0, 2, 1, 0, QString()}}) {
+        SCOPED_TRACE(c.named.toStdString());
+        exec(db(), QStringLiteral("DELETE FROM SCHSchedule"));
+        LessonSpec existing;
+        existing.groups = {3};
+        existing.teacher = c.existingFirst;
+        existing.teacher2 = c.existingSecond;
+        insertLesson(db(), existing);
+        TformSchedule& b = openBoard();
+        focus(1, 1);
+        scriptEditor(ui, [&](TformSCHEDULESetSchedule& e) {
+            fillRequired(e);
+            ctx->PickedEmployeeID = c.newFirst;
+            ctx->PickedEmployee2ID = c.newSecond;
+            ui.answers = {MsgResult::Cancel};
+            e.cmdOKClick();
+            if (c.named.isEmpty()) {
+                EXPECT_TRUE(e.closed()) << ui.lastText().toStdString();
+                return;
+            }
+            EXPECT_FALSE(e.closed());
+            EXPECT_TRUE(ui.lastText().startsWith(QStringLiteral("Объект \"") + c.named + QStringLiteral("\" в указанный")))
+                << ui.lastText().toStdString();
+        });
+        b.ActionAddExecute();
+    }
+    // A slot that is not working for the second teacher is refused, naming them.
+    exec(db(), QStringLiteral("DELETE FROM SCHSchedule"));
+    insertDayOff(db(), QStringLiteral("SCHDayOffEmployees"), 2, 1, 1);
+    TformSchedule& b = openBoard();
+    focus(1, 1);
+    scriptEditor(ui, [&](TformSCHEDULESetSchedule& e) {
+        fillRequired(e);
+        ctx->PickedEmployeeID = 1;
+        ctx->PickedEmployee2ID = 2;
+        e.cmdOKClick();
+        EXPECT_FALSE(e.closed());
+        EXPECT_EQ(ui.lastText(), QStringLiteral("Выбранный день недели и пара указаны для объекта \"Сидорова А.И.\" как нерабочий!!"));
+    });
+    b.ActionAddExecute();
+    EXPECT_EQ(lessonCount(), 0);
+}
+
+// The busy question names the lesson that holds the chosen auditory at the new lesson's time:
+// not one of another parity or of other teaching weeks.
+TEST_P(LessonEditor, BusyQuestionNamesTheLessonThatHoldsTheAuditory) {
+    struct Case {
+        int holderParity;
+        int holderBeg, holderEnd;
+        bool named;
+    };
+    for (const Case c : {Case{1, 1, 16, true}, Case{0, 1, 16, true}, Case{2, 1, 16, false}, Case{1, 12, 16, false}}) {
+        SCOPED_TRACE(testing::Message() << "parity " << c.holderParity << ", weeks " << c.holderBeg << "-" << c.holderEnd);
+        exec(db(), QStringLiteral("DELETE FROM SCHSchedule"));
+        LessonSpec teacherBusy;  // makes the teacher busy in every week, in another auditory
+        teacherBusy.groups = {3};
+        teacherBusy.teacher = 1;
+        teacherBusy.auditory = 2;
+        insertLesson(db(), teacherBusy);
+        LessonSpec holder;
+        holder.groups = {2};
+        holder.auditory = 1;
+        holder.parity = c.holderParity;
+        holder.begWeek = c.holderBeg;
+        holder.endWeek = c.holderEnd;
+        insertLesson(db(), holder);
+        TformSchedule& b = openBoard();
+        focus(1, 1);
+        scriptEditor(ui, [&](TformSCHEDULESetSchedule& e) {
+            ASSERT_TRUE(choose(e.cbEveryWeek, QStringLiteral("нечетная")));
+            fillRequired(e);
+            e.DBLookupComboBox1.key = 1;
+            e.DBLookupComboBox2.key = 10;
+            ctx->PickedEmployeeID = 1;
+            ctx->PickedAuditoryID = 1;
+            ui.answers = {MsgResult::Cancel};
+            e.cmdOKClick();
+            EXPECT_TRUE(ui.lastText().contains(QStringLiteral("Математический анализ (ИВТ-12)")) == c.named)
+                << ui.lastText().toStdString();
+        });
+        b.ActionAddExecute();
+    }
+}
+
+// While other clerks keep changing the slot, every answer is overtaken; after five questions the
+// clerk is told that nothing was saved.
+TEST_P(LessonEditor, SaveOvertakenFiveTimesSaysNothingWasSaved) {
+    LessonSpec teacherBusy;
+    teacherBusy.groups = {3};
+    teacherBusy.teacher = 1;
+    insertLesson(db(), teacherBusy);
+    TformSchedule& b = openBoard();
+    focus(1, 1);
+    scriptEditor(ui, [&](TformSCHEDULESetSchedule& e) {
+        fillRequired(e);
+        ctx->PickedEmployeeID = 1;
+        ctx->PickedAuditoryID = 1;
+        int asked = 0;
+        int auditoryLesson = 0;
+        // Each answer is overtaken: the auditory is taken, then freed, then taken again...
+        ui.onAsk = [&](const Message& m) {
+            if (m.caption != QStringLiteral("Внимание!!!"))
+                return;
+            ++asked;
+            if (auditoryLesson == 0) {
+                LessonSpec other;
+                other.groups = {2};
+                other.auditory = 1;
+                auditoryLesson = insertLesson(database().openAnother(), other);
+            } else {
+                exec(database().openAnother(), QStringLiteral("DELETE FROM SCHSchedule WHERE ID = ?"), {auditoryLesson});
+                auditoryLesson = 0;
+            }
+        };
+        ui.answers = QList<MsgResult>(10, MsgResult::Ok);
+        e.cmdOKClick();
+        ui.onAsk = nullptr;
+        EXPECT_EQ(asked, TformSCHEDULESetSchedule::kMaxSaveAttempts);
+        EXPECT_FALSE(e.closed());
+        EXPECT_TRUE(ui.lastText().contains(QStringLiteral("Занятие не сохранено"))) << ui.lastText().toStdString();
+    });
+    b.ActionAddExecute();
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SCHSchedule WHERE EmployeeID = 1")).toInt(), 1);
+}
+
+// A first week after the last one is refused by the editor before anything is sent, and by the
+// database for any other writer.
+TEST_P(LessonEditor, BackwardsWeekRangeIsRefused) {
+    const int lesson = insertLesson(db(), LessonSpec{});
+    TformSchedule& b = openBoard();
+    focus(2, 2);
+    scriptEditor(ui, [&](TformSCHEDULESetSchedule& e) {
+        fillRequired(e);
+        for (const auto& [beg, end] : {std::pair{std::optional<int>(10), std::optional<int>(3)},
+                                       std::pair{std::optional<int>(17), std::optional<int>()}}) {
+            e.DBLookupComboBox1.key = beg;
+            e.DBLookupComboBox2.key = end;
+            const qint64 sent = dm.statementCount();
+            e.cmdOKClick();
+            EXPECT_FALSE(e.closed());
+            EXPECT_TRUE(ui.lastText().startsWith(QStringLiteral("Неделя «С» позже недели «По»."))) << ui.lastText().toStdString();
+            EXPECT_EQ(dm.statementCount(), sent);
+        }
+        e.DBLookupComboBox1.key = 3;
+        e.DBLookupComboBox2.key = 3;  // one week is a range
+        e.cmdOKClick();
+        EXPECT_TRUE(e.closed()) << ui.lastText().toStdString();
+    });
+    b.ActionAddExecute();
+    EXPECT_EQ(lessonCount(), 2);
+    QSqlQuery update(db());
+    update.prepare(QStringLiteral("UPDATE SCHSchedule SET beg_nedeli = 9, end_nedeli = 2 WHERE ID = ?"));
+    update.addBindValue(lesson);
+    QSqlQuery insert(db());
+    insert.prepare(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, beg_nedeli, "
+                                  "end_nedeli) VALUES (1, 1, 3, 3, 5, 4)"));
+    for (QSqlQuery* q : {&update, &insert}) {
+        EXPECT_FALSE(q->exec()) << q->lastQuery().toStdString();
+        EXPECT_TRUE(q->lastError().text().contains(QStringLiteral("Неделя начала занятий"))) << q->lastError().text().toStdString();
+    }
+    EXPECT_TRUE(scalar(db(), QStringLiteral("SELECT beg_nedeli FROM SCHSchedule WHERE ID = ?"), {lesson}).isNull());
 }
 
 TEST_P(LessonEditor, FailingStreamGroupInsertRollsTheLessonBackAndShowsTheError) {

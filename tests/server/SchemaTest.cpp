@@ -6,6 +6,7 @@
 #include "support/TestDatabase.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace tt::test {
@@ -61,6 +62,14 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
     exec(db(), QStringLiteral("DROP INDEX ix_schschedule_auditory"));
     exec(db(), QStringLiteral("CREATE INDEX ix_schschedule_auditory ON SCHSchedule (AuditoryID, AcadYearID, "
                               "IsSemestrAutumn, WeekDayID, PairNumber)"));
+    // ...and without the check of a lesson's week range.
+    if (GetParam() == Engine::SQLite) {
+        exec(db(), QStringLiteral("DROP TRIGGER tr_schschedule_week_range_insert"));
+        exec(db(), QStringLiteral("DROP TRIGGER tr_schschedule_week_range_update"));
+    } else {
+        exec(db(), QStringLiteral("DROP TRIGGER tr_schschedule_week_range ON SCHSchedule"));
+        exec(db(), QStringLiteral("DROP FUNCTION schschedule_week_range()"));
+    }
     exec(db(), QStringLiteral("UPDATE schema_version SET version = 1"));
     EXPECT_THROW(schema::ensureUsable(db(), false), schema::SchemaError);
     schema::ensureUsable(db(), true);
@@ -69,6 +78,11 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
                                 ? scalar(db(), QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('ix_schschedule_auditory')")).toString()
                                 : scalar(db(), QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = 'ix_schschedule_auditory'")).toString();
     EXPECT_TRUE(columns.contains(QStringLiteral("end_nedeli"))) << columns.toStdString();
+    exec(db(), QStringLiteral("INSERT INTO nedeli_shedule (id_nedel_shedule, num_nedeli) VALUES (1, 1), (2, 2)"));
+    exec(db(), QStringLiteral("INSERT INTO a_year (id_a_year, p32, u_god) VALUES (1, '2026-2027', 2026)"));
+    QSqlQuery backwards(db());
+    EXPECT_FALSE(backwards.exec(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
+                                               "beg_nedeli, end_nedeli) VALUES (1, 1, 1, 1, 2, 1)")));
 }
 
 TEST_P(Schema, StreamGroupRowsCarryTheLessonsSemester) {
