@@ -7,6 +7,8 @@
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 
+#include <algorithm>
+
 namespace tt {
 
 namespace {
@@ -48,15 +50,27 @@ QString TformSCHEDULESetSchedule::chosenKafedraID() const {
 
 void TformSCHEDULESetSchedule::FormCreate() {
     TDM& dm = ctx_.DM;
-    // The last-week list holds the first-week list's rows in the opposite order: one read fills both.
-    dm.ADOQ_beg_nedeli.close();
-    dm.ADOQ_beg_nedeli.setSql(QStringLiteral("SELECT id_nedel_shedule, num_nedeli FROM nedeli_shedule ORDER BY num_nedeli"));
-    dm.ADOQ_beg_nedeli.open();
-    QList<QueryObject::Row> descending;
-    for (int i = dm.ADOQ_beg_nedeli.recordCount() - 1; i >= 0; --i)
-        descending << QueryObject::Row{dm.ADOQ_beg_nedeli.value(i, QStringLiteral("id_nedel_shedule")),
-                                       dm.ADOQ_beg_nedeli.value(i, QStringLiteral("num_nedeli"))};
-    dm.ADOQ_end_nedeli.openWith({QStringLiteral("id_nedel_shedule"), QStringLiteral("num_nedeli")}, descending);
+    // The teaching weeks and the kinds of lesson are small lists read together: one round trip.
+    // The last-week list holds the first-week list's rows in the opposite order.
+    QueryObject& q = dm.ADOQTemp;
+    q.close();
+    q.setSql(QStringLiteral("SELECT 1 AS list, id_nedel_shedule AS id, num_nedeli AS sort, NULL AS name FROM nedeli_shedule "
+                            "UNION ALL SELECT 2, ID, ID, StudyTypeName_Full FROM SCHStudyType ORDER BY 1, 3"));
+    q.open();
+    QList<QueryObject::Row> weeks;
+    studyTypeRows_.clear();
+    for (q.first(); !q.eof(); q.next()) {
+        if (q.integer(QStringLiteral("list")) == 1)
+            weeks << QueryObject::Row{q.value(QStringLiteral("id")), q.value(QStringLiteral("sort"))};
+        else
+            studyTypeRows_ << std::pair{q.text(QStringLiteral("id")), q.text(QStringLiteral("name"))};
+    }
+    q.close();
+    studyTypesRead_ = true;
+    const QStringList weekColumns{QStringLiteral("id_nedel_shedule"), QStringLiteral("num_nedeli")};
+    dm.ADOQ_beg_nedeli.openWith(weekColumns, weeks);
+    std::reverse(weeks.begin(), weeks.end());
+    dm.ADOQ_end_nedeli.openWith(weekColumns, weeks);
     if (!dm.ADOQ_V_time.isOpen())
         dm.ADOQ_V_time.open();
 }
@@ -178,15 +192,19 @@ void TformSCHEDULESetSchedule::LoadSubjects() {
 void TformSCHEDULESetSchedule::LoadStudyTypes() {
     cbStudyType.clear();
     strStudyTypeIDs.clear();
-    QueryObject& q = ctx_.DM.ADOQTemp;
-    q.close();
-    q.setSql(QStringLiteral("SELECT * FROM SCHStudyType ORDER BY ID"));
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        cbStudyType.items << q.text(QStringLiteral("StudyTypeName_Full"));
-        strStudyTypeIDs << q.text(QStringLiteral("ID"));
+    if (!studyTypesRead_) {
+        QueryObject& q = ctx_.DM.ADOQTemp;
+        q.close();
+        q.setSql(QStringLiteral("SELECT * FROM SCHStudyType ORDER BY ID"));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            studyTypeRows_ << std::pair{q.text(QStringLiteral("ID")), q.text(QStringLiteral("StudyTypeName_Full"))};
+        q.close();
     }
-    q.close();
+    for (const auto& [id, name] : studyTypeRows_) {
+        cbStudyType.items << name;
+        strStudyTypeIDs << id;
+    }
 }
 
 void TformSCHEDULESetSchedule::FillEveryWeekList() {
@@ -238,12 +256,18 @@ void TformSCHEDULESetSchedule::FillEveryWeekList() {
 void TformSCHEDULESetSchedule::readCellLessons() {
     const TformSchedule& b = board();
     cellLessons_.close();
-    cellLessons_.setSql(QStringLiteral("SELECT l.*, COALESCE(a.note, '') AS AuditoryNote FROM SCHScheduleList l "
+    // One row per lesson of the board's group and stream group of that lesson: the lesson is found
+    // through the board's group's row, as the board finds it, and its stream groups joined to it.
+    cellLessons_.setSql(QStringLiteral("SELECT l.ID, l.SubGroup, l.EveryWeek, l.SubjectID, l.StudyTypeID, l.EmployeeID, l.FullFIO, "
+                                       "l.EmployeeID2, l.FIO2, l.AuditoryID, l.AuditoryName, l.beg_nedeli, l.end_nedeli, "
+                                       "l.id_time, l.Date, sg.GroupID AS StreamGroupID, COALESCE(g.p20, '') AS StreamGroupName, "
+                                       "COALESCE(a.note, '') AS AuditoryNote FROM SCHScheduleList l "
+                                       "JOIN SCHScheduleGroups sg ON sg.ScheduleID = l.ID "
+                                       "LEFT JOIN \"group\" g ON g.id_group = sg.GroupID "
                                        "LEFT JOIN Auditoriums a ON a.id_auditorium = l.AuditoryID "
-                                       "WHERE l.ID IN (SELECT sg.ScheduleID FROM SCHScheduleGroups sg WHERE sg.GroupID = ? "
-                                       "AND sg.AcadYearID = ? AND sg.IsSemestrAutumn = ? AND sg.WeekDayID = ? "
-                                       "AND sg.PairNumber = ?) ORDER BY l.SubGroup, l.ID, l.GroupName"),
-                        {b.groupId().toInt(), b.academicYearId().toInt(), b.IsSemestrAutumn, WeekDay, PairN});
+                                       "WHERE l.AcadYearID = ? AND l.IsSemestrAutumn = ? AND l.WeekDayID = ? "
+                                       "AND l.PairNumber = ? AND l.GroupID = ? ORDER BY l.SubGroup, l.ID, StreamGroupName"),
+                        {b.academicYearId().toInt(), b.IsSemestrAutumn, WeekDay, PairN, b.groupId().toInt()});
     cellLessons_.open();
 }
 
@@ -513,11 +537,11 @@ void TformSCHEDULESetSchedule::FillJointGroups() {
     const QString lessonId = strScheduleIDs.value(cbSubGroup.index);
     const QString boardGroup = board().groupId();
     for (int i = 0; i < cellLessons_.recordCount(); ++i) {
-        const QString group = cellLessons_.value(i, QStringLiteral("GroupID")).toString();
+        const QString group = cellLessons_.value(i, QStringLiteral("StreamGroupID")).toString();
         if (cellLessons_.value(i, QStringLiteral("ID")).toString() != lessonId || group == boardGroup)
             continue;
         strJointGroupIDs << group;
-        lbJointGroups << cellLessons_.value(i, QStringLiteral("GroupName")).toString();
+        lbJointGroups << cellLessons_.value(i, QStringLiteral("StreamGroupName")).toString();
     }
 }
 

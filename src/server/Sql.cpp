@@ -149,8 +149,8 @@ void countStatement(const QSqlDatabase& db) {
 // Prepared statements of one connection, kept by their text and used again: preparing a
 // statement over the lesson view costs more than running it, and on PostgreSQL every prepare
 // and deallocate is a round trip of its own. Statements without values (schema changes,
-// transaction control) are not prepared; the last few are kept so that their results outlive
-// the next such statement.
+// transaction control; on PostgreSQL reads too) are not prepared; the last few are kept so that
+// their results outlive the next such statement.
 class StatementCache : public QObject {
 public:
     explicit StatementCache(QObject* parent) : QObject(parent) {}
@@ -208,7 +208,13 @@ QSqlQuery& exec(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     if (engineOf(db) == Engine::SQLite)
         resetOthers(*cache);
     countStatement(db);
-    if (values.isEmpty()) {
+    // On SQLite a read without values is prepared like any other: the windows run the same few
+    // again and again, and parsing them each time would cost more than running them. (PostgreSQL
+    // sends such a text in one round trip either way.)
+    const bool sqliteRead = engineOf(db) == Engine::SQLite &&
+                            (sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
+                             sql.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive));
+    if (values.isEmpty() && !sqliteRead) {
         QSqlQuery& q = cache->direct[cache->next++ % cache->direct.size()];
         q = QSqlQuery(db);
         q.setForwardOnly(true);

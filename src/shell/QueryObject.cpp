@@ -41,6 +41,7 @@ void QueryObject::openWith(const QStringList& columns, const QList<Row>& rows) {
 void QueryObject::close() {
     open_ = false;
     columns_.clear();
+    indexOfName_.clear();
     rows_.clear();
     visible_.clear();
     current_ = -1;
@@ -60,10 +61,17 @@ bool QueryObject::eof() const { return current_ < 0 || current_ >= visible_.size
 void QueryObject::setRecNo(int index) { current_ = (index >= 0 && index < visible_.size()) ? index : -1; }
 
 int QueryObject::columnIndex(const QString& column) const {
-    for (int i = 0; i < columns_.size(); ++i)
+    // Windows read the same few columns by name for every row: remember where each name was found
+    // rather than comparing it, ignoring case, with every column name again.
+    const auto known = indexOfName_.constFind(column);
+    if (known != indexOfName_.cend())
+        return *known;
+    int found = -1;
+    for (int i = 0; i < columns_.size() && found < 0; ++i)
         if (columns_.at(i).compare(column, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+            found = i;
+    indexOfName_.insert(column, found);
+    return found;
 }
 
 QVariant QueryObject::value(const QString& column) const { return value(current_, column); }

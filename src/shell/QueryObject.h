@@ -2,6 +2,7 @@
 // A query that keeps the rows it read: a current row, reading by column name, client-side
 // filters and lookup by key, as the windows use their data sets.
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -76,6 +77,7 @@ private:
     QVariantList values_;
     bool open_ = false;
     QStringList columns_;
+    mutable QHash<QString, int> indexOfName_;  // column lookups by name, as asked
     QList<Row> rows_;
     QList<int> visible_;  // indexes into rows_
     int current_ = -1;    // index into visible_
