@@ -41,7 +41,20 @@ DB is one of:
                                 the password from PGPASSWORD
 
 Without --password-env a one-time password is made, printed, and must be changed at the
-first login. Values of procedure arguments are text; an empty value is written NAME=.
+first login.
+
+Procedure arguments are text, each name once; an empty value is written NAME= (an id left empty
+means the call does not concern it). Integer values must fit their column (-2147483648 to
+2147483647); narrower ranges: WeekDay/WeekDayID 1 to 6, PairNumber 1 to 11, EveryWeek/everyWeek
+0 to 2 (-1 "any" for SCHLessonExists), SubGroup 0 to 9, IsStudySessionWinter/IsSemestrAutumn 0 or 1,
+id_w_s 1 or 2. A value outside its range is refused naming the parameter; nothing is run.
+
+Exit codes:
+  0  done
+  1  the database refused or failed: a failing statement, an unreachable server, a database
+     or user that exists already or is missing, a connection file that cannot be read or written
+  2  usage error, nothing was done: an unknown command, option or parameter, a missing option or
+     value, an option or argument given twice, a bad value, a missing --sqlite file
 )";
 
 QTextStream& out() {
@@ -68,22 +81,20 @@ class Options {
 public:
     explicit Options(QStringList args) : args_(std::move(args)) {}
 
-    // Removes "--name VALUE" and returns VALUE; empty when the option is absent.
+    // Removes "--name VALUE" and returns VALUE; empty when the option is absent. An option given
+    // twice is refused rather than one of its values silently winning.
     QString take(const QString& name) {
-        const int i = args_.indexOf(name);
-        if (i < 0)
-            return {};
-        if (i + 1 >= args_.size() || args_.at(i + 1).startsWith(QLatin1String("--")))
-            throw UsageError(QStringLiteral("После %1 нужно значение.").arg(name));
-        const QString value = args_.at(i + 1);
-        args_.remove(i, 2);
+        const QString value = takeOne(name);
+        if (args_.contains(name))
+            throw UsageError(QStringLiteral("Параметр %1 задан дважды.").arg(name));
         return value;
     }
 
+    // An option that may be given several times.
     QStringList takeAll(const QString& name) {
         QStringList values;
         while (args_.contains(name))
-            values << take(name);
+            values << takeOne(name);
         return values;
     }
 
@@ -111,8 +122,30 @@ public:
     }
 
 private:
+    QString takeOne(const QString& name) {
+        const int i = args_.indexOf(name);
+        if (i < 0)
+            return {};
+        if (i + 1 >= args_.size() || args_.at(i + 1).startsWith(QLatin1String("--")))
+            throw UsageError(QStringLiteral("После %1 нужно значение.").arg(name));
+        const QString value = args_.at(i + 1);
+        args_.remove(i, 2);
+        return value;
+    }
+
     QStringList args_;
 };
+
+// A check of the logic library run on the command line's values before anything is touched: its
+// refusal is a usage error, not a failure of the database.
+template <typename Error, typename Check>
+void checkValue(Check check) {
+    try {
+        check();
+    } catch (const Error& e) {
+        throw UsageError(e.message());
+    }
+}
 
 struct Target {
     DbTarget db;
@@ -202,6 +235,8 @@ int cmdCreate(Options& o) {
     const int size = o.number(QStringLiteral("--size"), 0);
     const QString connectionFile = o.take(QStringLiteral("--connection-file"));
     o.expectNoMore();
+    if (t.db.engine == Engine::PostgreSQL)
+        checkValue<schema::SchemaError>([&] { provision::checkDatabaseName(t.pgName); });
     TFirstConnectInfo info;
     DbTarget opened = t.db;
     if (t.db.engine == Engine::SQLite) {
@@ -259,6 +294,7 @@ int cmdAddUser(Options& o) {
     o.expectNoMore();
     if (user.login.isEmpty())
         throw UsageError(QStringLiteral("Укажите --login."));
+    checkValue<schema::SchemaError>([&] { provision::checkLogin(user.login); });
     user.mustChange = user.password.isEmpty();
     if (user.mustChange)
         user.password = password::randomPassword(10);
@@ -317,14 +353,25 @@ int cmdCall(Options& o) {
     const QStringList words = o.rest();
     if (words.isEmpty())
         throw UsageError(QStringLiteral("Укажите имя процедуры."));
+    for (const QString& w : words)
+        if (w.startsWith(QLatin1String("--")))
+            throw UsageError(QStringLiteral("Неизвестный параметр %1.").arg(w.left(40)));
     const QString procedure = words.first();
     ProcParams params;
     for (const QString& w : words.mid(1)) {
         const int eq = w.indexOf(QLatin1Char('='));
         if (eq <= 0)
             throw UsageError(QStringLiteral("Аргумент «%1» должен иметь вид NAME=VALUE.").arg(w.left(60)));
-        params.insert(w.left(eq), w.mid(eq + 1));
+        // The map would keep only the last of two equal names; the procedure layer refuses names
+        // that differ only in case or '@'.
+        const QString name = w.left(eq);
+        if (params.contains(name))
+            throw UsageError(QStringLiteral("Параметр %1 задан дважды.").arg(name.left(60)));
+        params.insert(name, w.mid(eq + 1));
     }
+    // Refused calls exit before connecting, so a wrong value is reported as such whatever the
+    // state of the server.
+    checkProcedureCall(procedure, params);
     Connection c(t.db);
     schema::ensureUsable(c.db(), false);
     const ProcResult r = callProcedure(c.db(), procedure, params);
@@ -367,6 +414,7 @@ int cmdWriteConnectionFile(Options& o) {
     rest.expectNoMore();
     if (info.SQL.isEmpty() || info.DB.isEmpty() || info.Login.isEmpty())
         throw UsageError(QStringLiteral("Нужны --server, --database и --login."));
+    checkValue<ConnectionFileError>([&] { checkConnectionValues(info); });
     writeConnectionFile(words.first(), info);
     out() << QStringLiteral("Записан файл подключения: %1").arg(words.first()) << Qt::endl;
     return 0;
@@ -456,8 +504,9 @@ int run(const QStringList& arguments) {
         err() << e.message() << Qt::endl;
         return 2;
     } catch (const ProcedureError& e) {
+        // Refused before any statement ran: the arguments were wrong.
         err() << e.message() << Qt::endl;
-        return 1;
+        return 2;
     } catch (const SqlError& e) {
         err() << QStringLiteral("Ошибка базы данных: ") << e.message() << Qt::endl;
         return 1;
@@ -466,6 +515,9 @@ int run(const QStringList& arguments) {
         return 1;
     } catch (const ConnectionFileError& e) {
         err() << e.message() << Qt::endl;
+        return 1;
+    } catch (const std::exception& e) {
+        err() << QString::fromLocal8Bit(e.what()) << Qt::endl;
         return 1;
     }
 }

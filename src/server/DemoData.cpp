@@ -1611,12 +1611,16 @@ void Generator::writeLessons() {
         const int termsLeft = int(terms.size() - i);
         int wanted = (target - lessonCount_ + termsLeft - 1) / termsLeft;
         const std::vector<int> cohorts = activeCohorts(t);
+        const int lessonsBefore = lessonCount_;
+        const int unplacedBefore = unplaced_;
         for (int round = 1; round <= maxRounds && wanted > 0; ++round)
             wanted -= placeRound(cohorts, t, round, wanted);
-        QString line = QStringLiteral("Занятия %1: всего %2 из %3").arg(termName(t)).arg(lessonCount_).arg(target);
-        if (unplaced_ > 0)
-            line += QStringLiteral(", не нашлось места для %1").arg(unplaced_);
-        progress(line + QLatin1Char('.'));
+        // The semester's own count first: a running total alone reads as the semester's.
+        QString line = QStringLiteral("Занятия %1: в семестре %2").arg(termName(t)).arg(lessonCount_ - lessonsBefore);
+        if (unplaced_ > unplacedBefore)
+            line += QStringLiteral(" (не нашлось места для %1)").arg(unplaced_ - unplacedBefore);
+        line += QStringLiteral(", всего записано %1 из %2.").arg(lessonCount_).arg(target);
+        progress(line);
     }
     lessonGroupWriter_->flush();
     lessonWriter_->flush();

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -55,55 +56,135 @@ QString shown(const QString& raw) {
     return s;
 }
 
-// Named arguments of one call, checked as they are read.
+// The values an integer parameter may take. A parameter with no rule of its own may take any
+// value of its column (a 32-bit INTEGER on both engines): larger numbers would be refused by
+// PostgreSQL and silently kept by SQLite, so the two engines would answer differently.
+struct IntRule {
+    const char* procedure;  // the one procedure the rule is for; nullptr: every procedure
+    const char* parameter;
+    qint64 min;
+    qint64 max;
+    const char* expected;  // how the refusal describes a good value
+};
+
+constexpr qint64 kColumnMin = std::numeric_limits<qint32>::min();
+constexpr qint64 kColumnMax = std::numeric_limits<qint32>::max();
+
+// Rules for one procedure come before the rule for every procedure of the same name. The board
+// asks SCHLessonExists about a lesson of any parity with -1.
+constexpr IntRule kIntRules[] = {
+    {"SCHLessonExists", "EveryWeek", -1, codes::kEvenWeeks,
+     "чётность недель должна быть -1 (любая), 0 (каждая неделя), 1 (нечётные) или 2 (чётные)"},
+    {nullptr, "EveryWeek", codes::kEveryWeek, codes::kEvenWeeks,
+     "чётность недель должна быть 0 (каждая неделя), 1 (нечётные) или 2 (чётные)"},
+    {nullptr, "WeekDay", 1, codes::kWeekDays, "день недели должен быть целым числом от 1 до 6"},
+    {nullptr, "WeekDayID", 1, codes::kWeekDays, "день недели должен быть целым числом от 1 до 6"},
+    {nullptr, "PairNumber", 1, codes::kPairs, "номер пары должен быть целым числом от 1 до 11"},
+    {nullptr, "SubGroup", codes::kWholeGroup, 9, "подгруппа должна быть целым числом от 0 (вся группа) до 9"},
+    {nullptr, "IsStudySessionWinter", 0, 1, "семестр должен быть 1 (осенний) или 0 (весенний)"},
+    {nullptr, "IsSemestrAutumn", 0, 1, "семестр должен быть 1 (осенний) или 0 (весенний)"},
+    {nullptr, "id_w_s", codes::kAutumnHalfYearId, codes::kSpringHalfYearId,
+     "полугодие должно быть 1 (осеннее) или 2 (весеннее)"},
+};
+
+const IntRule kColumnRule{nullptr, nullptr, kColumnMin, kColumnMax,
+                          "значение должно быть целым числом от -2147483648 до 2147483647"};
+
+const IntRule& ruleFor(const QString& procedure, const QString& parameter) {
+    for (const IntRule& rule : kIntRules) {
+        if (rule.procedure && procedure.compare(QLatin1String(rule.procedure), Qt::CaseInsensitive) != 0)
+            continue;
+        if (parameter.compare(QLatin1String(rule.parameter), Qt::CaseInsensitive) == 0)
+            return rule;
+    }
+    return kColumnRule;
+}
+
+// An integer argument as the procedures read it: absent, NULL or blank text gives nothing (an id
+// passed as text that the call does not concern). Typed numbers and text go through the same
+// range check, so the editor and the admin command are refused alike.
+std::optional<qint64> checkedInt(const QString& procedure, const QString& parameter, const QVariant& v) {
+    if (v.isNull())
+        return std::nullopt;
+    const IntRule& rule = ruleFor(procedure, parameter);
+    std::optional<qint64> n;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::SChar:
+        n = v.toLongLong();
+        break;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::UChar:
+        if (v.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
+            n = v.toLongLong();
+        break;
+    case QMetaType::Bool:
+        n = v.toBool() ? 1 : 0;
+        break;
+    default: {
+        const QString text = v.toString().trimmed();
+        if (text.isEmpty())
+            return std::nullopt;
+        // A yes/no parameter may come as the text of a bool.
+        if (rule.min == 0 && rule.max == 1 && text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            n = 1;
+        else if (rule.min == 0 && rule.max == 1 && text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            n = 0;
+        else {
+            bool ok = false;
+            const qint64 parsed = text.toLongLong(&ok);
+            if (ok)
+                n = parsed;
+        }
+        break;
+    }
+    }
+    if (!n || *n < rule.min || *n > rule.max)
+        throw ProcedureError(QStringLiteral("Параметр @%1 процедуры %2: %3, а получено «%4».")
+                                 .arg(parameter, procedure, QString::fromUtf8(rule.expected), shown(v.toString())));
+    return n;
+}
+
+// Named arguments of one call. Names are those the procedure declares (whatever case the caller
+// wrote); integer values are checked against their rules when the call is made, before any
+// statement runs.
 class Args {
 public:
-    Args(QString procedure, const ProcParams& params) : procedure_(std::move(procedure)) {
+    Args(QString procedure, const QStringList& declared, bool textParameters, const ProcParams& params)
+        : procedure_(std::move(procedure)) {
         for (auto it = params.cbegin(); it != params.cend(); ++it) {
             QString key = it.key().trimmed();
             if (key.startsWith(QLatin1Char('@')))
                 key.remove(0, 1);
-            values_.append({key, it.value()});
+            const qsizetype i = indexOf(declared, key);
+            if (i < 0)
+                throw ProcedureError(QStringLiteral("%1: нет параметра @%2. Параметры: %3.")
+                                         .arg(procedure_, shown(key), declared.join(QStringLiteral(", "))));
+            const QString& name = declared.at(i);
+            if (find(name))
+                throw ProcedureError(QStringLiteral("%1: параметр @%2 задан дважды.").arg(procedure_, name));
+            Value value{name, it.value(), std::nullopt};
+            if (!textParameters)
+                value.number = checkedInt(procedure_, name, it.value());
+            values_.append(value);
         }
-    }
-
-    bool given(const QString& name) const {
-        const QVariant* v = find(name);
-        return v && !v->isNull();
     }
 
     QVariant raw(const QString& name) const {
-        const QVariant* v = find(name);
-        return v ? *v : QVariant();
+        const Value* v = find(name);
+        return v ? v->raw : QVariant();
     }
 
-    // An integer argument; absent, NULL or empty text gives nothing.
+    // An integer argument, already checked; nothing when it is absent, NULL or blank.
     std::optional<qint64> optionalInt(const QString& name) const {
-        const QVariant v = raw(name);
-        if (v.isNull())
-            return std::nullopt;
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return v.toLongLong();
-        case QMetaType::Bool:
-            return v.toBool() ? 1 : 0;
-        default:
-            break;
-        }
-        const QString text = v.toString().trimmed();
-        if (text.isEmpty())
-            return std::nullopt;
-        bool ok = false;
-        const qint64 n = text.toLongLong(&ok);
-        if (!ok || n < -2147483648LL || n > 2147483647LL)
-            throw ProcedureError(QStringLiteral("%1: параметр @%2 должен быть целым числом, получено «%3».")
-                                     .arg(procedure_, name, shown(v.toString())));
-        return n;
+        const Value* v = find(name);
+        return v ? v->number : std::nullopt;
     }
 
     qint64 requiredInt(const QString& name) const {
@@ -116,23 +197,8 @@ public:
     // An id passed as text: empty text (or absent) means that the call does not concern it.
     qint64 idText(const QString& name) const { return optionalInt(name).value_or(0); }
 
-    // The semester flag: 1 autumn, 0 spring.
-    int semesterFlag(const QString& name) const {
-        const QVariant v = raw(name);
-        if (v.typeId() == QMetaType::Bool)
-            return v.toBool() ? 1 : 0;
-        const QString text = v.toString().trimmed().toLower();
-        if (text == QLatin1String("true"))
-            return 1;
-        if (text == QLatin1String("false"))
-            return 0;
-        const qint64 n = requiredInt(name);
-        if (n != 0 && n != 1)
-            throw ProcedureError(QStringLiteral("%1: параметр @%2 должен быть 1 (осенний) или 0 (весенний), получено %3.")
-                                     .arg(procedure_, name)
-                                     .arg(n));
-        return int(n);
-    }
+    // The semester flag: 1 autumn, 0 spring (its rule allows nothing else).
+    int semesterFlag(const QString& name) const { return int(requiredInt(name)); }
 
     // A free text, cut to maxLength characters, without control characters.
     QString text(const QString& name, int maxLength) const {
@@ -144,18 +210,31 @@ public:
     const QString& procedure() const { return procedure_; }
 
 private:
-    QString procedure_;
+    struct Value {
+        QString name;
+        QVariant raw;
+        std::optional<qint64> number;
+    };
+
+    static qsizetype indexOf(const QStringList& names, const QString& name) {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+
     // A call has a handful of arguments: a list searched without regard to case costs less than
     // lower-cased copies of every name.
-    const QVariant* find(const QString& name) const {
-        for (const auto& [key, value] : values_)
-            if (key.compare(name, Qt::CaseInsensitive) == 0)
-                return &value;
+    const Value* find(const QString& name) const {
+        for (const Value& v : values_)
+            if (v.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &v;
         return nullptr;
     }
-    QList<std::pair<QString, QVariant>> values_;
-};
 
+    QString procedure_;
+    QList<Value> values_;
+};
 
 using conflicts::Slot;
 using conflicts::When;
@@ -623,6 +702,7 @@ ProcResult getUser(const QSqlDatabase& db, const Args& a) {
 struct Procedure {
     QStringList parameters;
     std::function<ProcResult(const QSqlDatabase&, const Args&)> run;
+    bool textParameters = false;  // the login's parameters are texts; every other one is an integer
 };
 
 const std::map<QString, Procedure>& registry() {
@@ -678,7 +758,8 @@ const std::map<QString, Procedure>& registry() {
             {QStringLiteral("login"), QStringLiteral("password"), QStringLiteral("new_password"), QStringLiteral("app"),
              QStringLiteral("ip"), QStringLiteral("host"), QStringLiteral("login2"), QStringLiteral("flag"),
              QStringLiteral("length")},
-            getUser};
+            getUser,
+            true};
         return m;
     }();
     return procedures;
@@ -720,20 +801,25 @@ QStringList procedureParameters(const QString& name) {
     return p ? p->parameters : QStringList{};
 }
 
-ProcResult callProcedure(const QSqlDatabase& db, const QString& name, const ProcParams& params) {
+namespace {
+
+// The procedure and its arguments, or a ProcedureError: everything a call can be refused for
+// without looking at the data.
+std::pair<const Procedure*, Args> prepare(const QString& name, const ProcParams& params) {
     QString canonical;
     const Procedure* p = find(name, &canonical);
     if (!p)
         throw ProcedureError(QStringLiteral("Нет процедуры «%1».").arg(shown(name)));
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        QString key = it.key().trimmed();
-        if (key.startsWith(QLatin1Char('@')))
-            key.remove(0, 1);
-        if (!p->parameters.contains(key, Qt::CaseInsensitive))
-            throw ProcedureError(QStringLiteral("%1: нет параметра @%2. Параметры: %3.")
-                                     .arg(canonical, shown(key), p->parameters.join(QStringLiteral(", "))));
-    }
-    return p->run(db, Args(canonical, params));
+    return {p, Args(canonical, p->parameters, p->textParameters, params)};
+}
+
+}  // namespace
+
+void checkProcedureCall(const QString& name, const ProcParams& params) { prepare(name, params); }
+
+ProcResult callProcedure(const QSqlDatabase& db, const QString& name, const ProcParams& params) {
+    const auto [procedure, args] = prepare(name, params);
+    return procedure->run(db, args);
 }
 
 }  // namespace tt

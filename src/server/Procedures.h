@@ -25,7 +25,8 @@ struct ProcResult {
 // Parameter names are matched case-insensitively, with or without a leading '@'.
 using ProcParams = QVariantMap;
 
-// A call refused before it reached the data: unknown procedure, missing or malformed argument.
+// A call refused before it reached the data: unknown procedure or parameter, a missing, repeated,
+// malformed or out-of-range argument.
 class ProcedureError : public std::runtime_error {
 public:
     explicit ProcedureError(const QString& message);
@@ -40,6 +41,11 @@ QStringList procedureNames();
 
 // Parameters a procedure takes, in their declared order (without '@').
 QStringList procedureParameters(const QString& name);
+
+// Refuses, with a ProcedureError naming the procedure or the parameter, a call that cannot run:
+// an unknown procedure or parameter, a parameter given twice (names differing only in case or
+// '@'), or an integer value outside its range. callProcedure makes the same checks first.
+void checkProcedureCall(const QString& name, const ProcParams& params);
 
 // Runs a procedure. The name may carry a ";1" suffix. Throws ProcedureError or SqlError.
 ProcResult callProcedure(const QSqlDatabase& db, const QString& name, const ProcParams& params);

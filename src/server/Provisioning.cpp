@@ -14,16 +14,6 @@ namespace {
 
 constexpr int kMaxDatabaseName = 14;
 
-QString checkedDatabaseName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[a-z][a-z0-9_]*$"));
-    if (!re.match(name).hasMatch() || name.size() > kMaxDatabaseName)
-        throw schema::SchemaError(QStringLiteral("Имя базы данных «%1» не подходит: нужны строчные латинские буквы, "
-                                                 "цифры и '_', не длиннее %2 символов.")
-                                      .arg(name.left(40))
-                                      .arg(kMaxDatabaseName));
-    return name;
-}
-
 QString loginRole(const QString& database) { return database + QStringLiteral("_login"); }
 QString clerkRole(const QString& database) { return database + QStringLiteral("_clerk"); }
 
@@ -70,6 +60,20 @@ qint64 userId(const QSqlDatabase& db, const QString& login) {
 
 }  // namespace
 
+void checkDatabaseName(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[a-z][a-z0-9_]*$"));
+    if (!re.match(name).hasMatch() || name.size() > kMaxDatabaseName)
+        throw schema::SchemaError(QStringLiteral("Имя базы данных «%1» не подходит: нужны строчные латинские буквы, "
+                                                 "цифры и '_', не длиннее %2 символов.")
+                                      .arg(name.left(40))
+                                      .arg(kMaxDatabaseName));
+}
+
+void checkLogin(const QString& login) {
+    if (login.trimmed().isEmpty() || login.size() > 50)
+        throw schema::SchemaError(QStringLiteral("Логин должен быть от 1 до 50 символов."));
+}
+
 TFirstConnectInfo createSqlite(const QString& path) {
     if (QFileInfo::exists(path))
         throw schema::SchemaError(QStringLiteral("Файл %1 уже существует.").arg(path));
@@ -90,7 +94,7 @@ TFirstConnectInfo createSqlite(const QString& path) {
 }
 
 TFirstConnectInfo createPostgres(const DbTarget& admin, const QString& database) {
-    checkedDatabaseName(database);
+    checkDatabaseName(database);
     const QString loginPassword = password::randomPassword(16);
     const QString clerkPassword = password::randomPassword(16);
     const QString adminName = QStringLiteral("provision-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -126,7 +130,7 @@ TFirstConnectInfo createPostgres(const DbTarget& admin, const QString& database)
 }
 
 void dropPostgres(const DbTarget& admin, const QString& database) {
-    checkedDatabaseName(database);
+    checkDatabaseName(database);
     const QString name = QStringLiteral("provision-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     DbTarget maintenance = admin;
     maintenance.database = QStringLiteral("postgres");
@@ -149,8 +153,7 @@ void upgrade(const QSqlDatabase& db) {
 }
 
 int addUser(const QSqlDatabase& db, const NewUser& user) {
-    if (user.login.trimmed().isEmpty() || user.login.size() > 50)
-        throw schema::SchemaError(QStringLiteral("Логин должен быть от 1 до 50 символов."));
+    checkLogin(user.login);
     Transaction tx(db);
     QSqlQuery& q = exec(db,
                        QStringLiteral("INSERT INTO ZUR_User (login, full_name, must_change, pwd_changed) "

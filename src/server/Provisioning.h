@@ -10,6 +10,11 @@
 
 namespace tt::provision {
 
+// Refuse, with a SchemaError, a database name or a login the functions below would refuse, so a
+// caller can check its input before it connects.
+void checkDatabaseName(const QString& name);
+void checkLogin(const QString& login);
+
 // Creates a new SQLite database file with the current schema. Returns the connection values
 // of a connection file placed in the same folder as the database.
 TFirstConnectInfo createSqlite(const QString& path);

@@ -106,12 +106,23 @@ TFirstConnectInfo readConnectionFile(const QString& path) {
     return info;
 }
 
-void writeConnectionFile(const QString& path, const TFirstConnectInfo& info) {
+namespace {
+
+QByteArray recordOf(const TFirstConnectInfo& info) {
     QByteArray record(kConnectionRecordSize, '\0');
     writeField(record, kLogin, info.Login, QStringLiteral("логин"));
     writeField(record, kPassword, info.Password, QStringLiteral("пароль"));
     writeField(record, kServer, info.SQL, QStringLiteral("сервер"));
     writeField(record, kDatabase, info.DB, QStringLiteral("база данных"));
+    return record;
+}
+
+}  // namespace
+
+void checkConnectionValues(const TFirstConnectInfo& info) { recordOf(info); }
+
+void writeConnectionFile(const QString& path, const TFirstConnectInfo& info) {
+    const QByteArray record = recordOf(info);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || !file.commit())

@@ -41,6 +41,9 @@ private:
 // Reads the first record. Throws ConnectionFileError for a missing, short, overlong or corrupt file.
 TFirstConnectInfo readConnectionFile(const QString& path);
 
+// Throws ConnectionFileError when a value does not fit its 20 bytes or Windows-1251; writes nothing.
+void checkConnectionValues(const TFirstConnectInfo& info);
+
 // Writes a file of one record. Throws ConnectionFileError when a value does not fit its 20 bytes
 // or the file cannot be written.
 void writeConnectionFile(const QString& path, const TFirstConnectInfo& info);

@@ -7,9 +7,11 @@
 #include "server/Schema.h"
 #include "shell/ConnectionFile.h"
 #include "shell/IniFile.h"
+#include "support/TestData.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 namespace tt::test {
@@ -51,15 +53,24 @@ TEST(AdminCommand, BadArgumentsGiveANonZeroExitAndNoCrash) {
     EXPECT_EQ(admin({"call", "--sqlite", dir.filePath(QStringLiteral("missing.db")), "GetFaculty"}), 2);
     ASSERT_EQ(admin({"create", "--sqlite", file}), 0);
     EXPECT_EQ(admin({"create", "--sqlite", file}), 1);
-    EXPECT_EQ(admin({"call", "--sqlite", file, "NoSuchProcedure"}), 1);
+    // A call the procedure layer refuses before any statement is a usage error.
+    EXPECT_EQ(admin({"call", "--sqlite", file, "NoSuchProcedure"}), 2);
     EXPECT_EQ(admin({"call", "--sqlite", file, "GetFaculty", "id_zur_login"}), 2);
-    EXPECT_EQ(admin({"call", "--sqlite", file, "GetFaculty", "id_zur_login=abc"}), 1);
+    EXPECT_EQ(admin({"call", "--sqlite", file, "GetFaculty", "id_zur_login=abc"}), 2);
     EXPECT_EQ(admin({"call", "--sqlite", file, "GetFaculty", "id_zur_login=1"}), 0);
     EXPECT_EQ(admin({"add-user", "--sqlite", file}), 2);
     EXPECT_EQ(admin({"set-password", "--sqlite", file, "--login", "nobody"}), 1);
     EXPECT_EQ(admin({"load-demo", "--sqlite", file, "--size", "-5"}), 2);
     EXPECT_EQ(admin({"read-connection-file", dir.filePath(QStringLiteral("nothing"))}), 1);
     EXPECT_EQ(admin({"procedures"}), 0);
+    // Bad values of options are usage errors too, found before anything is touched.
+    EXPECT_EQ(admin({"create", "--pg", "127.0.0.1:1/Not-A-Name"}), 2);
+    EXPECT_EQ(admin({"add-user", "--sqlite", file, "--login", QString(51, QLatin1Char('x'))}), 2);
+    EXPECT_EQ(admin({"lock-user", "--sqlite", file, "--login", "a", "--login", "b"}), 2);
+    EXPECT_EQ(admin({"call", "--sqlite", file, "--sqlite", file, "GetFaculty", "id_zur_login=1"}), 2);
+    EXPECT_EQ(admin({"call", "--sqlite", file, "--verbose", "GetFaculty", "id_zur_login=1"}), 2);
+    // An unreachable server is a database failure (nothing listens on port 1).
+    EXPECT_EQ(admin({"call", "--pg", "127.0.0.1:1/zur", "GetFaculty", "id_zur_login=1"}), 1);
 }
 
 TEST(AdminCommand, ConnectionFileWrittenWithThePasswordFromTheEnvironment) {
@@ -73,9 +84,12 @@ TEST(AdminCommand, ConnectionFileWrittenWithThePasswordFromTheEnvironment) {
     EXPECT_EQ(info.Password, QStringLiteral("Секрет1"));
     EXPECT_EQ(info.SQL, QStringLiteral("db.local:5433"));
     EXPECT_EQ(admin({"write-connection-file", path, "--server", "s", "--database", "d"}), 2);
-    EXPECT_EQ(admin({"write-connection-file", path, "--server", "s", "--database", "d", "--login",
+    // A value that does not fit the file is a bad value: usage error, and no file is written.
+    const QString other = dir.filePath(QStringLiteral("ZUR2"));
+    EXPECT_EQ(admin({"write-connection-file", other, "--server", "s", "--database", "d", "--login",
                      "a-login-longer-than-twenty"}),
-              1);
+              2);
+    EXPECT_FALSE(QFile::exists(other));
 }
 
 TEST(AdminCommand, CreatesAPostgresDatabaseWithDemoDataAndCallsProcedures) {
@@ -97,6 +111,191 @@ TEST(AdminCommand, CreatesAPostgresDatabaseWithDemoDataAndCallsProcedures) {
     EXPECT_EQ(info.DB, name);
     provision::dropPostgres(*server, name);
 }
+
+// The call command against a database of either engine.
+class AdminCall : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        insertReferenceData(db());
+        LessonSpec l;
+        l.teacher = 1;
+        l.auditory = 1;
+        insertLesson(db(), l);
+    }
+
+    // The database options of the command for this test's database.
+    QStringList where() {
+        const DbTarget& t = database().target();
+        if (t.engine == Engine::SQLite)
+            return {QStringLiteral("--sqlite"), t.sqlitePath};
+        return {QStringLiteral("--pg"), QStringLiteral("%1:%2/%3").arg(t.host).arg(t.port).arg(t.database),
+                QStringLiteral("--admin-user"), t.user};
+    }
+
+    struct Outcome {
+        int code;
+        QString errors;
+    };
+
+    Outcome call(const QString& procedure, const QStringList& arguments) {
+        testing::internal::CaptureStderr();
+        const int code = admin(QStringList{QStringLiteral("call")} + where() + QStringList{procedure} + arguments);
+        return {code, QString::fromStdString(testing::internal::GetCapturedStderr())};
+    }
+
+    // What a refused call must leave as it was: the rows and the users' login marks.
+    QString snapshot() {
+        QStringList parts;
+        for (const char* sql : {"SELECT COUNT(*) FROM SCHSchedule", "SELECT COUNT(*) FROM SCHScheduleGroups",
+                                "SELECT COUNT(*) FROM ZUR_User", "SELECT COUNT(*) FROM SCHDayOffGroups",
+                                "SELECT MAX(last_login) FROM ZUR_User"})
+            parts << scalar(db(), QString::fromLatin1(sql)).toString();
+        return parts.join(QLatin1Char('|'));
+    }
+};
+
+// A valid call of each procedure the cases use; a case replaces one of its arguments.
+const QMap<QString, QStringList>& validCalls() {
+    static const QMap<QString, QStringList> calls{
+        {"SCHObjectsEngaged",
+         {"AcadYearID=1", "IsStudySessionWinter=1", "WeekDay=1", "PairNumber=1", "GroupID=1", "EmployeeID=1",
+          "AuditoryID=1", "EveryWeek=0", "SubGroup=0", "beg_nedeli=1", "end_nedeli=16"}},
+        {"USP_SvobodnyeAuditorii",
+         {"AcadYearID=1", "IsSemestrAutumn=1", "WeekDayID=1", "PairNumber=1", "id_korpus=1", "everyWeek=0"}},
+        {"SCHLessonExists",
+         {"AcadYearID=1", "IsStudySessionWinter=1", "WeekDay=1", "PairNumber=1", "GroupID=1", "EveryWeek=0"}},
+        {"SP_Schedule_teacher_Select", {"AcadYearID=1", "id_w_s=1", "EmployeeID=1"}},
+    };
+    return calls;
+}
+
+struct ValueCase {
+    const char* procedure;
+    const char* parameter;
+    const char* value;
+    bool refused;
+};
+
+const ValueCase kValueCases[] = {
+    {"SCHObjectsEngaged", "WeekDay", "0", true},
+    {"SCHObjectsEngaged", "WeekDay", "7", true},
+    {"SCHObjectsEngaged", "WeekDay", "Пн", true},
+    {"SCHObjectsEngaged", "WeekDay", "6", false},
+    {"SCHObjectsEngaged", "PairNumber", "0", true},
+    {"SCHObjectsEngaged", "PairNumber", "12", true},
+    {"SCHObjectsEngaged", "PairNumber", "11", false},
+    {"SCHObjectsEngaged", "EveryWeek", "-1", true},
+    {"SCHObjectsEngaged", "EveryWeek", "3", true},
+    {"SCHObjectsEngaged", "EveryWeek", "2", false},
+    {"SCHObjectsEngaged", "SubGroup", "-1", true},
+    {"SCHObjectsEngaged", "SubGroup", "10", true},
+    {"SCHObjectsEngaged", "SubGroup", "9", false},
+    {"SCHObjectsEngaged", "IsStudySessionWinter", "2", true},
+    {"SCHObjectsEngaged", "IsStudySessionWinter", "false", false},
+    {"SCHObjectsEngaged", "AcadYearID", "99999999999", true},
+    {"SCHObjectsEngaged", "AcadYearID", "2147483647", false},
+    {"SCHObjectsEngaged", "AcadYearID", "1.5", true},
+    {"SCHObjectsEngaged", "GroupID", "x", true},
+    {"SCHObjectsEngaged", "GroupID", "", false},  // an empty id: the call does not concern a group
+    {"SCHObjectsEngaged", "EmployeeID", "2147483648", true},
+    {"SCHObjectsEngaged", "AuditoryID", "-2147483649", true},
+    {"SCHObjectsEngaged", "beg_nedeli", "99999999999999999999", true},
+    {"USP_SvobodnyeAuditorii", "WeekDayID", "7", true},
+    {"USP_SvobodnyeAuditorii", "everyWeek", "3", true},
+    {"USP_SvobodnyeAuditorii", "IsSemestrAutumn", "-1", true},
+    {"USP_SvobodnyeAuditorii", "id_korpus", "99999999999", true},
+    {"SCHLessonExists", "EveryWeek", "-1", false},  // the board asks about a lesson of any parity
+    {"SCHLessonExists", "EveryWeek", "-2", true},
+    {"SP_Schedule_teacher_Select", "id_w_s", "3", true},
+    {"SP_Schedule_teacher_Select", "id_w_s", "2", false},
+};
+
+// Each value goes in as the command line's text and, where it is a number, as the 64-bit integer
+// the editor passes: both are refused alike, naming the parameter, before any statement runs.
+TEST_P(AdminCall, ValuesOutsideTheirRangeAreRefusedNamingTheParameter) {
+    const QString before = snapshot();
+    for (const ValueCase& c : kValueCases) {
+        const QString procedure = QString::fromUtf8(c.procedure);
+        const QString parameter = QString::fromUtf8(c.parameter);
+        const QString value = QString::fromUtf8(c.value);
+        SCOPED_TRACE((procedure + QLatin1Char(' ') + parameter + QLatin1Char('=') + value).toStdString());
+        QStringList arguments;
+        ProcParams typed;
+        for (const QString& a : validCalls().value(procedure)) {
+            const QString name = a.section(QLatin1Char('='), 0, 0);
+            const QString text = name == parameter ? value : a.section(QLatin1Char('='), 1);
+            arguments << name + QLatin1Char('=') + text;
+            typed.insert(name, text.toLongLong());
+        }
+        ASSERT_TRUE(arguments.contains(parameter + QLatin1Char('=') + value));
+        const Outcome o = call(procedure, arguments);
+        if (c.refused) {
+            EXPECT_EQ(o.code, 2);
+            EXPECT_TRUE(o.errors.contains(QLatin1Char('@') + parameter)) << o.errors.toStdString();
+        } else {
+            EXPECT_EQ(o.code, 0) << o.errors.toStdString();
+        }
+        bool isNumber = false;
+        const qint64 number = value.toLongLong(&isNumber);
+        if (!isNumber)
+            continue;
+        typed.insert(parameter, number);
+        const qint64 sent = statementsSent(db());
+        if (c.refused) {
+            try {
+                callProcedure(db(), procedure, typed);
+                ADD_FAILURE() << "a typed value was not refused";
+            } catch (const ProcedureError& e) {
+                EXPECT_TRUE(e.message().contains(QLatin1Char('@') + parameter)) << e.message().toStdString();
+            }
+            EXPECT_EQ(statementsSent(db()), sent);
+        } else {
+            EXPECT_NO_THROW(callProcedure(db(), procedure, typed));
+        }
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_P(AdminCall, RepeatedOrUnknownArgumentsAreUsageErrorsNamingThem) {
+    const QStringList valid = validCalls().value(QStringLiteral("SCHLessonExists"));
+    const struct {
+        QStringList extra;
+        const char* named;
+    } cases[] = {
+        {{"WeekDay=2"}, "WeekDay"},
+        {{"@weekday=2"}, "WeekDay"},  // the same parameter for the procedure
+        {{"Bogus=1"}, "Bogus"},
+    };
+    const QString before = snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra.join(QLatin1Char(' ')).toStdString());
+        const Outcome o = call(QStringLiteral("SCHLessonExists"), valid + c.extra);
+        EXPECT_EQ(o.code, 2);
+        EXPECT_TRUE(o.errors.contains(QString::fromUtf8(c.named))) << o.errors.toStdString();
+    }
+    EXPECT_EQ(snapshot(), before);
+    // The editor's maps may hold names that differ only in case; they are refused as well.
+    EXPECT_THROW(callProcedure(db(), QStringLiteral("GetFaculty"), {{"id_zur_login", 1}, {"ID_ZUR_LOGIN", 2}}),
+                 ProcedureError);
+}
+
+TEST_P(AdminCall, ADatabaseFailureExitsWithOne) {
+    EXPECT_EQ(call(QStringLiteral("SCHLessonExists"), validCalls().value(QStringLiteral("SCHLessonExists"))).code, 0);
+    // The login is taken already: the INSERT fails on the database's unique index.
+    qputenv("TT_TEST_SECRET", "Секрет1");
+    testing::internal::CaptureStderr();
+    const int code = admin(QStringList{QStringLiteral("add-user")} + where() +
+                           QStringList{QStringLiteral("--login"), QStringLiteral("tester"), QStringLiteral("--password-env"),
+                                       QStringLiteral("TT_TEST_SECRET")});
+    const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(code, 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Ошибка базы данных"))) << errors.toStdString();
+}
+
+TT_INSTANTIATE_ON_BOTH_ENGINES(AdminCall);
 
 }  // namespace
 }  // namespace tt::test
