@@ -240,6 +240,10 @@ LessonsWithoutAuditoryDialog::LessonsWithoutAuditoryDialog(TformSCHEDULECheckAud
          GridColumn{QStringLiteral("Поточные группы"), QStringLiteral("Groups"), {}, left, {}, 0}},
         0);
     grid_->setObjectName(QStringLiteral("DBGridSchedList"));
+    // Week, subgroup and day show names of codes; they sort in the codes' order.
+    grid_->setSortField(1, QStringLiteral("EveryWeek"));
+    grid_->setSortField(2, QStringLiteral("SubGroup"));
+    grid_->setSortField(3, QStringLiteral("WeekDayID"));
 
     auto* close = button(QStringLiteral("Закрыть"), QStringLiteral("cmdCancel"));
     close->setDefault(true);

@@ -253,6 +253,8 @@ SelectEmployeeDialog::SelectEmployeeDialog(TformSelectEmployee& logic, AppContex
     // Nothing is chosen in the week: a selection would hide the day shading.
     timetable_->view()->setSelectionMode(QAbstractItemView::NoSelection);
     timetable_->view()->setFocusPolicy(Qt::NoFocus);
+    // The week is read day by day; its shading marks the days, so its order is not the clerk's to change.
+    timetable_->setSortingEnabled(false);
     timetable_->setRowBackground([&week](int row) {
         return TformSelectEmployee::isShadedRow(week, row) ? kShadedDay : QColor();
     });
