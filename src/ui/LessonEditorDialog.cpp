@@ -2,6 +2,8 @@
 
 #include "OptionalDateEdit.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
+#include "shell/UnitCommon.h"
+#include "shell/UserInteraction.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -30,11 +32,17 @@ QLabel* note(const QString& text) {
     return label;
 }
 
+// A value the logic fills. A long one (a department's full name) wraps within the width the
+// other fields give the window and never widens it: its own width is ignored, its height follows
+// the width it gets.
 QLabel* valueLabel(const QString& objectName) {
     auto* label = new QLabel;
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
@@ -272,7 +280,14 @@ void LessonEditorDialog::startLogic() {
     logic_.FormShow();
 }
 
-void LessonEditorDialog::cancelLogic() { logic_.cmdCancelClick(); }
+void LessonEditorDialog::cancelLogic() {
+    // Escape, the close box and "Отмена" all come here; what the clerk changed is not thrown
+    // away without asking.
+    if (logic_.hasUnsavedChanges() &&
+        !ctx_.ui.confirmYesNo(QStringLiteral("Закрыть окно без сохранения изменений?")))
+        return;
+    logic_.cmdCancelClick();
+}
 
 void LessonEditorDialog::pushToLogic() {
     logic_.cbWeekDay.index = weekDay_->currentIndex();

@@ -1,16 +1,18 @@
 #pragma once
 // What the widget tests share: a program folder made by `timetable-admin setup-demo` with a
-// known password for the demo clerk, finding a window's parts by name, the menu bar's titles and
-// screenshots for a person to look at.
+// known password for the demo clerk, finding a window's parts by name, the menu bar's titles, key
+// presses and screenshots for a person to look at.
 
 #include "server/AdminCommand.h"
 #include "server/Provisioning.h"
 #include "server/Sql.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QObject>
 #include <QTemporaryDir>
@@ -53,6 +55,15 @@ T* part(const QObject& window, const QString& name) {
     if (!found)
         ADD_FAILURE() << "no " << name.toStdString();
     return found;
+}
+
+// As the clerk presses and releases a key; the press passes the application's shortcuts first.
+inline void pressKey(QWidget* target, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                     const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+    QApplication::sendEvent(target, &release);
 }
 
 inline void saveScreenshot(QWidget& widget, const QString& fileName) {
