@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -202,7 +203,7 @@ QAction* ScheduleBoardWindow::makeAction(const ActionState& state, const QString
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
     addAction(action);
-    connect(action, &QAction::triggered, this, [this, handler] { run([this, handler] { (logic_.*handler)(); }); });
+    connect(action, &QAction::triggered, this, [this, handler] { runOnGrid([this, handler] { (logic_.*handler)(); }); });
     actions_.append({action, &state});
     return action;
 }
@@ -327,6 +328,9 @@ void ScheduleBoardWindow::buildGrid() {
         grid_->setItemDelegateForColumn(c, cells);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Tab leaves the grid for the filters (see focusNextPrevChild); arrows move between cells.
+    grid_->setTabKeyNavigation(false);
+    grid_->installEventFilter(this);
 
     QStringList titles{QStringLiteral("Пары")};
     for (int day = 1; day <= codes::kWeekDays; ++day)
@@ -383,15 +387,7 @@ void ScheduleBoardWindow::buildGrid() {
             return;
         run([this, row, column] { logic_.setFocusedCell(row, column); });
     });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (refreshing_)
-            return;
-        run([this, row, column] {
-            if (logic_.focusedRow != row || logic_.focusedColumn != column)
-                logic_.setFocusedCell(row, column);
-            logic_.GridScheduleTVDblClick();
-        });
-    });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, &ScheduleBoardWindow::openCell);
     connect(grid_, &QTableWidget::customContextMenuRequested, this, &ScheduleBoardWindow::showContextMenu);
 }
 
@@ -464,6 +460,65 @@ QList<QPair<int, QMenu*>> ScheduleBoardWindow::mergedMenus() const {
 void ScheduleBoardWindow::run(const std::function<void()>& handler) {
     RunHandler(ctx_, handler);
     refreshFromLogic();
+}
+
+void ScheduleBoardWindow::runOnGrid(const std::function<void()>& handler) {
+    run(handler);
+    // A window that is not active yet gives the grid the focus when it becomes active again.
+    if (grid_->isVisible())
+        grid_->setFocus(Qt::OtherFocusReason);
+}
+
+void ScheduleBoardWindow::openCell(int row, int column) {
+    if (refreshing_)
+        return;
+    runOnGrid([this, row, column] {
+        if (logic_.focusedRow != row || logic_.focusedColumn != column)
+            logic_.setFocusedCell(row, column);
+        logic_.GridScheduleTVDblClick();
+    });
+}
+
+bool ScheduleBoardWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != grid_ || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (grid_->currentRow() >= 0 && grid_->currentColumn() >= 0)
+            openCell(grid_->currentRow(), grid_->currentColumn());
+        return true;
+    case Qt::Key_Delete:
+        // The action asks its question (and is disabled when the logic says so).
+        delete_->trigger();
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+bool ScheduleBoardWindow::focusNextPrevChild(bool next) {
+    // Tab goes round the filters in their reading order and then the grid, so that the grid is
+    // one stop, not eleven by six.
+    QList<QWidget*> ring;
+    for (QWidget* w : std::initializer_list<QWidget*>{department_, academicYear_, semestr_, educationForm_, course_,
+                                                      group_, grid_})
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            ring << w;
+    const QWidget* focused = window()->focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < ring.size() && at < 0; ++i)
+        if (focused && (focused == ring.at(i) || ring.at(i)->isAncestorOf(focused)))
+            at = i;
+    if (at < 0 || ring.size() < 2)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype to = (at + (next ? 1 : ring.size() - 1)) % ring.size();
+    ring.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ScheduleBoardWindow::refreshFromLogic() {
