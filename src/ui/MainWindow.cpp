@@ -98,36 +98,38 @@ QMenu* MainWindow::frameMenu(int group, const QString& title) {
 }
 
 void MainWindow::buildMenus() {
-    QMenu* actions = frameMenu(kGroupActions, QStringLiteral("Действия"));
+    // Access letters are unique on the bar (the board's menus take the place of the first two
+    // and add "Справочник" and "Отчеты") and within each menu.
+    QMenu* actions = frameMenu(kGroupActions, QStringLiteral("&Действия"));
     actions->addAction(QStringLiteral("<нет>"))->setEnabled(false);
-    QMenu* edit = frameMenu(kGroupEdit, QStringLiteral("Правка"));
+    QMenu* edit = frameMenu(kGroupEdit, QStringLiteral("&Правка"));
     edit->addAction(QStringLiteral("<нет>"))->setEnabled(false);
 
-    QMenu* documents = frameMenu(kGroupDocuments, QStringLiteral("Документы"));
+    QMenu* documents = frameMenu(kGroupDocuments, QStringLiteral("До&кументы"));
     documents->addSeparator();
-    documents->addAction(QStringLiteral("Выходные дни преподавателей"), this,
+    documents->addAction(QStringLiteral("Выходные дни &преподавателей"), this,
                          [this] { run([this] { logic_.NDayOffEmployeesClick(); }); });
-    documents->addAction(QStringLiteral("Выходные дни групп"), this,
+    documents->addAction(QStringLiteral("Выходные дни &групп"), this,
                          [this] { run([this] { logic_.NDayOffGroupsClick(); }); });
-    documents->addAction(QStringLiteral("Нерабочие дни аудиторий"), this,
+    documents->addAction(QStringLiteral("&Нерабочие дни аудиторий"), this,
                          [this] { run([this] { logic_.NDayOffAuditoriesClick(); }); });
 
-    QMenu* windows = frameMenu(kGroupWindows, QStringLiteral("Окна"));
-    windows->addAction(QStringLiteral("Корпусы"), this, [this] { run([this] { logic_.NBuildingListClick(); }); });
-    windows->addAction(QStringLiteral("Аудитории"), this, [this] { run([this] { logic_.NAuditoryListClick(); }); });
-    windows->addAction(QStringLiteral("Дисциплины"), this, [this] { run([this] { logic_.NSubjectListClick(); }); });
-    windows->addAction(QStringLiteral("Учебный план"), this, [this] { run([this] { logic_.NStudyPlanClick(); }); });
-    windows->addAction(QStringLiteral("Расписание"), this, [this] { run([this] { logic_.NScheduleClick(); }); });
-    windows->addAction(QStringLiteral("Просмотр занятости"), this,
+    QMenu* windows = frameMenu(kGroupWindows, QStringLiteral("&Окна"));
+    windows->addAction(QStringLiteral("&Корпусы"), this, [this] { run([this] { logic_.NBuildingListClick(); }); });
+    windows->addAction(QStringLiteral("&Аудитории"), this, [this] { run([this] { logic_.NAuditoryListClick(); }); });
+    windows->addAction(QStringLiteral("&Дисциплины"), this, [this] { run([this] { logic_.NSubjectListClick(); }); });
+    windows->addAction(QStringLiteral("&Учебный план"), this, [this] { run([this] { logic_.NStudyPlanClick(); }); });
+    windows->addAction(QStringLiteral("&Расписание"), this, [this] { run([this] { logic_.NScheduleClick(); }); });
+    windows->addAction(QStringLiteral("&Просмотр занятости"), this,
                        [this] { run([this] { logic_.NScheduleViewClick(); }); });
     windows->addSeparator();
-    windows->addAction(QStringLiteral("Каскадом"), this, [this] { run([this] { logic_.NCascadeClick(); }); });
-    windows->addAction(QStringLiteral("Мозаикой по горизонтали"), this,
+    windows->addAction(QStringLiteral("Ка&скадом"), this, [this] { run([this] { logic_.NCascadeClick(); }); });
+    windows->addAction(QStringLiteral("&Мозаикой по горизонтали"), this,
                        [this] { run([this] { logic_.NTileHorizontalClick(); }); });
-    windows->addAction(QStringLiteral("Мозаикой по вертикали"), this,
+    windows->addAction(QStringLiteral("Мозаикой по &вертикали"), this,
                        [this] { run([this] { logic_.NTileVerticalClick(); }); });
     windows->addSeparator();
-    windows->addAction(QStringLiteral("Выход"), this, [this] { run([this] { logic_.NQuitClick(); }); });
+    windows->addAction(QStringLiteral("Вы&ход"), this, [this] { run([this] { logic_.NQuitClick(); }); });
 }
 
 void MainWindow::buildStatusBar() {

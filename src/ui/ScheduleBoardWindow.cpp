@@ -1,5 +1,6 @@
 #include "ScheduleBoardWindow.h"
 
+#include "AccessKeys.h"
 #include "LogicDialog.h"
 #include "MainWindow.h"
 #include "QtUserInteraction.h"
@@ -152,24 +153,25 @@ ScheduleBoardWindow::ScheduleBoardWindow(TformSchedule& logic, AppContext& ctx, 
     setObjectName(QStringLiteral("formSchedule"));
     setWindowTitle(logic.caption());
 
-    add_ = makeAction(logic.ActionAdd, QStringLiteral("ActionAdd"), &TformSchedule::ActionAddExecute,
+    // Access letters: unique within each menu the actions are in (Действия, Правка, the popup).
+    add_ = makeAction(logic.ActionAdd, QStringLiteral("ActionAdd"), &TformSchedule::ActionAddExecute, u'Д',
                       QKeySequence(Qt::CTRL | Qt::Key_N));
-    edit_ = makeAction(logic.ActionEdit, QStringLiteral("ActionEdit"), &TformSchedule::ActionEditExecute,
+    edit_ = makeAction(logic.ActionEdit, QStringLiteral("ActionEdit"), &TformSchedule::ActionEditExecute, u'Р',
                        QKeySequence(Qt::CTRL | Qt::Key_E));
-    delete_ = makeAction(logic.ActionDelete, QStringLiteral("ActionDelete"), &TformSchedule::ActionDeleteExecute,
+    delete_ = makeAction(logic.ActionDelete, QStringLiteral("ActionDelete"), &TformSchedule::ActionDeleteExecute, u'У',
                          QKeySequence(Qt::CTRL | Qt::Key_D));
     refresh_ = makeAction(logic.ActionRefresh, QStringLiteral("ActionRefresh"), &TformSchedule::ActionRefreshExecute,
-                          QKeySequence(Qt::Key_F5));
+                          u'О', QKeySequence(Qt::Key_F5));
     changeAuditory_ = makeAction(logic.ActionChangeAuditory, QStringLiteral("ActionChangeAuditory"),
-                                 &TformSchedule::ActionChangeAuditoryExecute, QKeySequence(Qt::CTRL | Qt::Key_M));
+                                 &TformSchedule::ActionChangeAuditoryExecute, u'П', QKeySequence(Qt::CTRL | Qt::Key_M));
     copy_ = makeAction(logic.ActionCopyLesson, QStringLiteral("ActionCopyLesson"), &TformSchedule::ActionCopyLessonExecute,
-                       QKeySequence(Qt::CTRL | Qt::Key_C));
+                       u'К', QKeySequence(Qt::CTRL | Qt::Key_C));
     copyEven_ = makeAction(logic.ActionCopyLesson2, QStringLiteral("ActionCopyLesson2"),
-                           &TformSchedule::ActionCopyLesson2Execute);
+                           &TformSchedule::ActionCopyLesson2Execute, u'ч');
     paste_ = makeAction(logic.ActionPasteLesson, QStringLiteral("ActionPasteLesson"),
-                        &TformSchedule::ActionPasteLessonExecute, QKeySequence(Qt::CTRL | Qt::Key_V));
+                        &TformSchedule::ActionPasteLessonExecute, u'В', QKeySequence(Qt::CTRL | Qt::Key_V));
     checkAuditories_ = makeAction(logic.ActionCheckAuditoryEngagement, QStringLiteral("ActionCheckAuditoryEngagement"),
-                                  &TformSchedule::ActionCheckAuditoryEngagementExecute);
+                                  &TformSchedule::ActionCheckAuditoryEngagementExecute, u'В');
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -193,8 +195,8 @@ ScheduleBoardWindow::~ScheduleBoardWindow() {
 }
 
 QAction* ScheduleBoardWindow::makeAction(const ActionState& state, const QString& objectName,
-                                         void (TformSchedule::*handler)(), const QKeySequence& shortcut) {
-    auto* action = new QAction(state.caption, this);
+                                         void (TformSchedule::*handler)(), QChar accessKey, const QKeySequence& shortcut) {
+    auto* action = new QAction(withAccessKey(state.caption, accessKey), this);
     action->setObjectName(objectName);
     if (!shortcut.isEmpty()) {
         action->setShortcut(shortcut);
@@ -204,7 +206,7 @@ QAction* ScheduleBoardWindow::makeAction(const ActionState& state, const QString
     }
     addAction(action);
     connect(action, &QAction::triggered, this, [this, handler] { runOnGrid([this, handler] { (logic_.*handler)(); }); });
-    actions_.append({action, &state});
+    actions_.append({action, &state, accessKey});
     return action;
 }
 
@@ -392,6 +394,8 @@ void ScheduleBoardWindow::buildGrid() {
 }
 
 void ScheduleBoardWindow::buildMenus() {
+    // Menu titles and entries carry access letters, unique within each menu and, for the
+    // titles, on the main window's bar together with the main window's own menus.
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu"));
     popup_->addAction(add_);
@@ -408,7 +412,7 @@ void ScheduleBoardWindow::buildMenus() {
 
     // The merged menus live on the main window's bar while the board is active; they are not
     // children of the board so that they are not drawn inside it.
-    actionsMenu_ = new QMenu(QStringLiteral("Действия"));
+    actionsMenu_ = new QMenu(QStringLiteral("&Действия"));
     actionsMenu_->setObjectName(QStringLiteral("MenuActions"));
     actionsMenu_->addAction(add_);
     actionsMenu_->addAction(edit_);
@@ -419,7 +423,7 @@ void ScheduleBoardWindow::buildMenus() {
     actionsMenu_->addSeparator();
     actionsMenu_->addAction(checkAuditories_);
 
-    editMenu_ = new QMenu(QStringLiteral("Правка"));
+    editMenu_ = new QMenu(QStringLiteral("&Правка"));
     editMenu_->setObjectName(QStringLiteral("MenuEdit"));
     editMenu_->addAction(copy_);
     editMenu_->addAction(copyEven_);
@@ -428,29 +432,29 @@ void ScheduleBoardWindow::buildMenus() {
     editMenu_->addAction(refresh_);
 
     // The reference windows these entries open are not in the program yet.
-    referenceMenu_ = new QMenu(QStringLiteral("Справочник"));
+    referenceMenu_ = new QMenu(QStringLiteral("&Справочник"));
     referenceMenu_->setObjectName(QStringLiteral("MenuReference"));
-    const QStringList references{QStringLiteral("Просмотр учебного план"), QStringLiteral("Аудитории"),
-                                 QStringLiteral("Дисциплины"), QStringLiteral("Дисциплины исключения"),
-                                 QStringLiteral("Новые преподаватели")};
+    const QStringList references{QStringLiteral("&Просмотр учебного план"), QStringLiteral("&Аудитории"),
+                                 QStringLiteral("&Дисциплины"), QStringLiteral("Дисциплины &исключения"),
+                                 QStringLiteral("&Новые преподаватели")};
     for (int i = 0; i < references.size(); ++i) {
         referenceMenu_->addAction(references.at(i))->setEnabled(false);
         if (i == 0 || i == 1 || i == 3)
             referenceMenu_->addSeparator();
     }
 
-    reportsMenu_ = new QMenu(QStringLiteral("Отчеты"));
+    reportsMenu_ = new QMenu(QStringLiteral("О&тчеты"));
     reportsMenu_->setObjectName(QStringLiteral("MenuReports"));
     auto report = [this](QMenu* menu, const QString& caption, void (TformSchedule::*handler)()) {
         menu->addAction(caption, this, [this, handler] { run([this, handler] { (logic_.*handler)(); }); });
     };
-    report(reportsMenu_, QStringLiteral("Отчет факультета данного курса"), &TformSchedule::N15Click);
-    report(reportsMenu_, QStringLiteral("Расписание кафедры"), &TformSchedule::N20Click);
-    report(reportsMenu_, QStringLiteral("Расписание преподавателя"), &TformSchedule::N16Click);
-    QMenu* load = reportsMenu_->addMenu(QStringLiteral("Загруженность аудиторий"));
-    report(load, QStringLiteral("Загруженность одной аудитории"), &TformSchedule::N18Click);
-    report(load, QStringLiteral("Загруженность одного корпуса"), &TformSchedule::N19Click);
-    report(reportsMenu_, QStringLiteral("Расписание группы"), &TformSchedule::N21Click);
+    report(reportsMenu_, QStringLiteral("&Отчет факультета данного курса"), &TformSchedule::N15Click);
+    report(reportsMenu_, QStringLiteral("Расписание &кафедры"), &TformSchedule::N20Click);
+    report(reportsMenu_, QStringLiteral("Расписание &преподавателя"), &TformSchedule::N16Click);
+    QMenu* load = reportsMenu_->addMenu(QStringLiteral("&Загруженность аудиторий"));
+    report(load, QStringLiteral("Загруженность одной &аудитории"), &TformSchedule::N18Click);
+    report(load, QStringLiteral("Загруженность одного &корпуса"), &TformSchedule::N19Click);
+    report(reportsMenu_, QStringLiteral("Расписание &группы"), &TformSchedule::N21Click);
 }
 
 QList<QPair<int, QMenu*>> ScheduleBoardWindow::mergedMenus() const {
@@ -532,7 +536,7 @@ void ScheduleBoardWindow::refreshFromLogic() {
     speciality_->setText(logic_.Label4);
 
     for (const BoundAction& bound : actions_) {
-        bound.action->setText(bound.state->caption);
+        bound.action->setText(withAccessKey(bound.state->caption, bound.accessKey));
         bound.action->setEnabled(bound.state->enabled);
         bound.action->setVisible(bound.state->visible);
     }

@@ -48,10 +48,11 @@ private:
     struct BoundAction {
         QAction* action;
         const ActionState* state;
+        QChar accessKey;
     };
 
     QAction* makeAction(const ActionState& state, const QString& objectName, void (TformSchedule::*handler)(),
-                        const QKeySequence& shortcut = {});
+                        QChar accessKey, const QKeySequence& shortcut = {});
     // Runs a handler that works on the focused cell; the grid has the focus again after it
     // (a dialog it showed took the focus away).
     void runOnGrid(const std::function<void()>& handler);

@@ -86,7 +86,7 @@ TEST_F(BoardUi, TheBoardShowsTheGroupsWeekWithItsMenusMergedIntoTheMainWindow) {
     EXPECT_EQ(board_->focusedColumn, filled.second);
     auto* copy = part<QAction>(*view_, QStringLiteral("ActionCopyLesson"));
     EXPECT_TRUE(copy->isEnabled());
-    EXPECT_EQ(copy->text(), board_->ActionCopyLesson.caption);
+    EXPECT_EQ(withoutAccessKey(copy->text()), board_->ActionCopyLesson.caption);
     EXPECT_EQ(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
     EXPECT_TRUE(ui_.shown.isEmpty()) << ui_.lastText().toStdString();
     saveScreenshot(*window_, QStringLiteral("board.png"));

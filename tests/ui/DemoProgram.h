@@ -6,6 +6,7 @@
 #include "server/AdminCommand.h"
 #include "server/Provisioning.h"
 #include "server/Sql.h"
+#include "ui/AccessKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,10 +73,11 @@ inline void saveScreenshot(QWidget& widget, const QString& fileName) {
     EXPECT_TRUE(widget.grab().save(QStringLiteral(TT_SCREENSHOT_DIR "/") + fileName)) << fileName.toStdString();
 }
 
+// The titles as the clerk reads them, without the access letters' marks.
 inline QStringList menuTitles(QMenuBar* bar) {
     QStringList titles;
     for (const QAction* action : bar->actions())
-        titles << action->text();
+        titles << withoutAccessKey(action->text());
     return titles;
 }
 
