@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -41,6 +42,7 @@ public:
     QStringList childCaptions() const override;
     void bringToFront(int position) override;
     ChildWindow* createChild(int number) override;
+    bool canCreateChild(int number) const override;
     void closeChildrenWithCaption(const QString& caption) override;
     void cascade() override;
     void tileHorizontally() override;
@@ -57,12 +59,22 @@ private:
     void buildStatusBar();
     void childActivated(QMdiSubWindow* window);
     QMenu* frameMenu(int group, const QString& title);
+    // An entry that opens a numbered child window; it is disabled while the program has no such window.
+    void addChildWindowEntry(QMenu* menu, const QString& caption, void (TformMDIMain::*handler)(), int number);
+    void updateChildWindowEntries();
+    // The open child windows at the end of "Окна", the active one checked.
+    void updateWindowList();
 
     AppContext& ctx_;
     TformMDIMain logic_;
     QMdiArea* mdi_ = nullptr;
     MenuMerger menus_;
     QList<QLabel*> statusPanels_;
+    QList<QPair<QAction*, int>> childWindowEntries_;
+    QMenu* windowsMenu_ = nullptr;
+    QAction* windowListStart_ = nullptr;
+    QAction* windowListEnd_ = nullptr;
+    QList<QAction*> windowList_;
     bool shownOnce_ = false;
 };
 

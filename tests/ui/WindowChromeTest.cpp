@@ -1,5 +1,6 @@
-// What the clerk sees around the work: every menu entry and button has its own access letter,
-// and the lesson editor keeps its width for a long department name.
+// What the clerk sees around the work: the "Окна" menu lists the open windows and offers only
+// windows the program has, every menu entry and button has its own access letter, and the lesson
+// editor keeps its width for a long department name.
 
 #include "lesson/frmSCHEDULEChangeAuditory.h"
 #include "lesson/frmSCHEDULEDeleteSchedule.h"
@@ -25,6 +26,84 @@
 
 namespace tt::test {
 namespace {
+
+QMenu* barMenu(QMainWindow& window, const QString& title) {
+    for (QAction* action : window.menuBar()->actions())
+        if (withoutAccessKey(action->text()) == title)
+            return action->menu();
+    ADD_FAILURE() << "no menu " << title.toStdString();
+    return nullptr;
+}
+
+QAction* entry(QMenu* menu, const QString& caption) {
+    for (QAction* action : menu->actions())
+        if (withoutAccessKey(action->text()) == caption)
+            return action;
+    ADD_FAILURE() << "no entry " << caption.toStdString();
+    return nullptr;
+}
+
+// The open windows' entries of "Окна": caption and check mark.
+QList<QPair<QString, bool>> windowList(QMenu* windows) {
+    emit windows->aboutToShow();
+    QList<QPair<QString, bool>> list;
+    for (const QAction* action : windows->actions())
+        if (action->isCheckable())
+            list.append({action->text(), action->isChecked()});
+    return list;
+}
+
+TEST_F(BoardUi, TheWindowsMenuListsTheOpenWindowsWithTheActiveOneCheckedAndOffersOnlyBuiltWindows) {
+    QMdiArea* mdi = window_->mdiArea();
+    QMdiSubWindow* boardFrame = mdi->currentSubWindow();
+    QMdiSubWindow* other = mdi->addSubWindow(new QWidget);
+    other->setWindowTitle(QStringLiteral("Заметки"));
+    other->show();
+    mdi->setActiveSubWindow(other);
+
+    QMenu* windows = barMenu(*window_, QStringLiteral("Окна"));
+    ASSERT_NE(windows, nullptr);
+    using Entries = QList<QPair<QString, bool>>;
+    EXPECT_EQ(windowList(windows), Entries({{QStringLiteral("&1 РАСПИСАНИЕ"), false}, {QStringLiteral("&2 Заметки"), true}}));
+    for (QAction* action : windows->actions())
+        if (action->text() == QStringLiteral("&1 РАСПИСАНИЕ"))
+            action->trigger();
+    EXPECT_EQ(mdi->currentSubWindow(), boardFrame);
+    EXPECT_EQ(windowList(windows), Entries({{QStringLiteral("&1 РАСПИСАНИЕ"), true}, {QStringLiteral("&2 Заметки"), false}}));
+    saveScreenshot(*window_, QStringLiteral("two-windows.png"));
+    windows->popup(window_->mapToGlobal(QPoint(300, 30)));
+    saveScreenshot(*windows, QStringLiteral("menu-windows-list.png"));
+    windows->hide();
+
+    // Only the board is built so far; the entries of the other windows say so by being grey.
+    QMenu* documents = barMenu(*window_, QStringLiteral("Документы"));
+    ASSERT_NE(documents, nullptr);
+    emit documents->aboutToShow();
+    const struct {
+        QMenu* menu;
+        const char* caption;
+        bool enabled;
+    } entries[] = {
+        {windows, "Корпусы", false},
+        {windows, "Аудитории", false},
+        {windows, "Дисциплины", false},
+        {windows, "Учебный план", false},
+        {windows, "Расписание", true},
+        {windows, "Просмотр занятости", false},
+        {windows, "Каскадом", true},
+        {windows, "Выход", true},
+        {documents, "Выходные дни преподавателей", false},
+        {documents, "Выходные дни групп", false},
+        {documents, "Нерабочие дни аудиторий", false},
+    };
+    for (const auto& e : entries) {
+        QAction* action = entry(e.menu, QString::fromUtf8(e.caption));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->isEnabled(), e.enabled) << e.caption;
+    }
+    other->close();
+    delete other;
+}
 
 // Every caption with Russian letters has an access letter, and no letter is taken twice.
 void expectAccessKeys(const QString& where, const QStringList& captions) {
