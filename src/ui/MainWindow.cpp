@@ -69,6 +69,8 @@ void registerChildWindowWidget(int number, ChildWidgetFactory factory) {
     childWidgetRegistry().insert(number, std::move(factory));
 }
 
+void nameEditorApplication() { QCoreApplication::setApplicationName(TformMDIMain::title()); }
+
 MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     : QMainWindow(parent), ctx_(ctx), logic_(ctx, *this), menus_(menuBar()) {
     setObjectName(QStringLiteral("formMDIMain"));

@@ -22,6 +22,11 @@ namespace tt {
 using ChildWidgetFactory = std::function<std::unique_ptr<QWidget>(ChildWindow& logic, AppContext& ctx)>;
 void registerChildWindowWidget(int number, ChildWidgetFactory factory);
 
+// Names the program (its settings folder is named after it). No display name is set: the
+// platform would append it to the title of every window and dialog, whose titles are their own
+// captions.
+void nameEditorApplication();
+
 class MainWindow : public QMainWindow, public WindowHost, public LogicView {
     Q_OBJECT
 public:

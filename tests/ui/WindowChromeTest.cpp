@@ -1,6 +1,7 @@
 // What the clerk sees around the work: the "Окна" menu lists the open windows and offers only
-// windows the program has, every menu entry and button has its own access letter, and the lesson
-// editor keeps its width for a long department name.
+// windows the program has, every menu entry and button has its own access letter, windows are
+// titled with their own captions, the build date reads the Russian way, and the lesson editor
+// keeps its width for a long department name.
 
 #include "lesson/frmSCHEDULEChangeAuditory.h"
 #include "lesson/frmSCHEDULEDeleteSchedule.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -180,6 +182,43 @@ TEST_F(BoardUi, EveryMenuEntryAndButtonHasAnAccessLetterOfItsOwn) {
     };
     for (const auto& dialog : dialogs)
         expectAccessKeys(dialog->windowTitle(), buttonCaptions(*dialog));
+}
+
+TEST_F(BoardUi, WindowsAreTitledWithTheirOwnCaptions) {
+    focusCell(emptyCell());
+    TformSCHEDULESetSchedule editor(*ctx_);
+    editor.Tag = TformSCHEDULESetSchedule::kAdd;
+    LessonEditorDialog editorWindow(editor, *ctx_);
+    editorWindow.show();
+    TformSelectEmployee teacher(*ctx_);
+    SelectEmployeeDialog teacherWindow(teacher, *ctx_);
+    const struct {
+        QWidget* window;
+        QString title;
+    } windows[] = {
+        {window_->mdiArea()->currentSubWindow(), QStringLiteral("РАСПИСАНИЕ")},
+        {&editorWindow, QStringLiteral("Добавление: Занятие")},
+        {&teacherWindow, QStringLiteral("Выбор преподавателя")},
+    };
+    for (const auto& w : windows)
+        EXPECT_EQ(w.window->windowTitle(), w.title);
+
+    // The platform appends the application's display name to every title once one is set; the
+    // editor names itself without one.
+    const QString name = QCoreApplication::applicationName();
+    nameEditorApplication();
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Расписание LITE-ZUR"));
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(name);
+}
+
+TEST(VersionLine, TheBuildDateReadsTheRussianWayWhateverTheLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString line = TformLogin::versionLine(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+    QLocale::setDefault(before);
+    EXPECT_EQ(line, QStringLiteral("V.%1   [ 05.03.2024 14:07 ]").arg(codes::kProgramVersion));
 }
 
 // A changed text reaches the window's size through layout requests posted level by level.
