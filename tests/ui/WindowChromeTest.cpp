@@ -149,7 +149,11 @@ TEST_F(BoardUi, EveryMenuEntryAndButtonHasAnAccessLetterOfItsOwn) {
         menus << action->menu();
     }
     expectAccessKeys(QStringLiteral("menu bar"), titles);
-    menus << part<QMenu>(*view_, QStringLiteral("PopupMenu"));
+    QMenu* popup = part<QMenu>(*view_, QStringLiteral("PopupMenu"));
+    menus << popup;
+    popup->popup(window_->mapToGlobal(QPoint(300, 300)));
+    saveScreenshot(*popup, QStringLiteral("menu-board-popup.png"));
+    popup->hide();
     for (qsizetype i = 0; i < menus.size(); ++i) {
         emit menus.at(i)->aboutToShow();
         expectAccessKeys(menus.at(i)->title().isEmpty() ? QStringLiteral("popup") : menus.at(i)->title(),
