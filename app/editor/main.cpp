@@ -15,8 +15,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Расписание LITE-ZUR"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Расписание LITE-ZUR"));
+    tt::nameEditorApplication();
 
     // Qt's own texts (context menus of edits, file dialogs) in Russian where the translations
     // are installed; without them they stay English.

@@ -26,8 +26,9 @@ TformLogin::TformLogin(AppContext& ctx) : ctx_(ctx) { machine = MachineInfo::cur
 QDateTime TformLogin::GetBuildDateTime(const QString& programPath) { return QFileInfo(programPath).lastModified(); }
 
 QString TformLogin::versionLine(const QDateTime& built) {
+    // The program speaks Russian whatever the machine's language; so does its build date.
     return QStringLiteral("V.") + QString::number(codes::kProgramVersion) + QStringLiteral("   [ ") +
-           QLocale::system().toString(built, QLocale::ShortFormat) + QStringLiteral(" ]");
+           QLocale(QLocale::Russian, QLocale::Russia).toString(built, QLocale::ShortFormat) + QStringLiteral(" ]");
 }
 
 void TformLogin::FormCreate() {

@@ -54,6 +54,12 @@ void TformMDIMain::OpenChildWindow(int number) {
     }
 }
 
+bool TformMDIMain::ChildWindowAvailable(int number) const {
+    if (number < 1 || number > 9)
+        return false;
+    return ctx_.Windows[number] != nullptr || host_.canCreateChild(number);
+}
+
 void TformMDIMain::CreateChildWindow(int number) {
     if (number >= 1 && number <= 9) {
         if (ChildWindow* window = host_.createChild(number)) {

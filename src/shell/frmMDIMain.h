@@ -20,6 +20,11 @@ public:
     // Creates and shows the numbered window; its logic object, or nothing when the program has
     // no such window.
     virtual ChildWindow* createChild(int number) = 0;
+    // Whether createChild can make the numbered window (the program may not have it yet).
+    virtual bool canCreateChild(int number) const {
+        (void)number;
+        return true;
+    }
     virtual void closeChildrenWithCaption(const QString& caption) = 0;
     virtual void cascade() {}
     virtual void tileHorizontally() {}
@@ -44,6 +49,8 @@ public:
     void FormClose();
 
     void OpenChildWindow(int number);
+    // Whether the numbered window is open or can be opened; the menus offer only these.
+    bool ChildWindowAvailable(int number) const;
     void CreateChildWindow(int number);
     int FindChildWindowByCaption(const QString& caption) const;
     void CloseStartWindow();

@@ -83,9 +83,9 @@ DeleteLessonDialog::DeleteLessonDialog(TformSCHEDULEDeleteSchedule& logic, AppCo
     form->addRow(QStringLiteral("ФИО преподавателя"), teacher_);
     form->addRow(QStringLiteral("Аудитория"), auditory_);
 
-    auto* ok = button(QStringLiteral("Удалить"), QStringLiteral("cmdOK"));
+    auto* ok = button(QStringLiteral("&Удалить"), QStringLiteral("cmdOK"));
     ok->setDefault(true);
-    auto* cancel = button(QStringLiteral("Отмена"), QStringLiteral("cmdCancel"));
+    auto* cancel = button(QStringLiteral("&Отмена"), QStringLiteral("cmdCancel"));
     connect(ok, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdOKClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &DeleteLessonDialog::reject);
 
@@ -162,13 +162,13 @@ ChangeAuditoryDialog::ChangeAuditoryDialog(TformSCHEDULEChangeAuditory& logic, A
     freeLayout->addWidget(grid_);
     freeLayout->addWidget(unsetNote_);
 
-    unset_ = new QCheckBox(QStringLiteral("Снять аудиторию"));
+    unset_ = new QCheckBox(QStringLiteral("&Снять аудиторию"));
     unset_->setObjectName(QStringLiteral("chkUnsetAuditory"));
     connect(unset_, &QCheckBox::clicked, this, [this] { callLogic([this] { logic_.chkUnsetAuditoryClick(); }); });
 
     auto* ok = button(QStringLiteral("OK"), QStringLiteral("cmdOK"));
     ok->setDefault(true);
-    auto* cancel = button(QStringLiteral("Отмена"), QStringLiteral("cmdCancel"));
+    auto* cancel = button(QStringLiteral("&Отмена"), QStringLiteral("cmdCancel"));
     connect(ok, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdOKClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &ChangeAuditoryDialog::reject);
 
@@ -240,8 +240,12 @@ LessonsWithoutAuditoryDialog::LessonsWithoutAuditoryDialog(TformSCHEDULECheckAud
          GridColumn{QStringLiteral("Поточные группы"), QStringLiteral("Groups"), {}, left, {}, 0}},
         0);
     grid_->setObjectName(QStringLiteral("DBGridSchedList"));
+    // Week, subgroup and day show names of codes; they sort in the codes' order.
+    grid_->setSortField(1, QStringLiteral("EveryWeek"));
+    grid_->setSortField(2, QStringLiteral("SubGroup"));
+    grid_->setSortField(3, QStringLiteral("WeekDayID"));
 
-    auto* close = button(QStringLiteral("Закрыть"), QStringLiteral("cmdCancel"));
+    auto* close = button(QStringLiteral("&Закрыть"), QStringLiteral("cmdCancel"));
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &LessonsWithoutAuditoryDialog::reject);
 

@@ -2,6 +2,8 @@
 
 #include "OptionalDateEdit.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
+#include "shell/UnitCommon.h"
+#include "shell/UserInteraction.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -30,11 +32,17 @@ QLabel* note(const QString& text) {
     return label;
 }
 
+// A value the logic fills. A long one (a department's full name) wraps within the width the
+// other fields give the window and never widens it: its own width is ignored, its height follows
+// the width it gets.
 QLabel* valueLabel(const QString& objectName) {
     auto* label = new QLabel;
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
@@ -52,9 +60,11 @@ LessonEditorDialog::LessonEditorDialog(TformSCHEDULESetSchedule& logic, AppConte
     columns->addWidget(buildLeftColumn(), 0, Qt::AlignTop);
     columns->addWidget(buildRightColumn(), 1, Qt::AlignTop);
 
-    save_ = button(QStringLiteral("Сохранить данные"), QStringLiteral("cmdOK"));
+    save_ = button(QStringLiteral("&Сохранить данные"), QStringLiteral("cmdOK"));
     save_->setDefault(true);
-    auto* cancel = button(QStringLiteral("Отмена"), QStringLiteral("cmdCancel"));
+    // Access letters are unique in the window: the three "Выбрать" and the two "Очистить" and
+    // "Удалить" each get a letter of their own.
+    auto* cancel = button(QStringLiteral("О&тмена"), QStringLiteral("cmdCancel"));
     connect(save_, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdOKClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &LessonEditorDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -98,9 +108,9 @@ QWidget* LessonEditorDialog::buildLeftColumn() {
     groups_->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(groups_, &QListWidget::itemSelectionChanged, this, [this] { pushToLogic(); });
     auto* groupButtons = new QVBoxLayout;
-    auto* addGroup = button(QStringLiteral("Добавить"), QStringLiteral("cmdSelectGroups"), nullptr,
+    auto* addGroup = button(QStringLiteral("&Добавить"), QStringLiteral("cmdSelectGroups"), nullptr,
                             QStringLiteral("Добавить группу"));
-    auto* deleteGroup = button(QStringLiteral("Удалить"), QStringLiteral("cmdDeleteGroups"), nullptr,
+    auto* deleteGroup = button(QStringLiteral("&Удалить"), QStringLiteral("cmdDeleteGroups"), nullptr,
                                QStringLiteral("Удалить группу"));
     connect(addGroup, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdSelectGroupsClick(); }); });
     connect(deleteGroup, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdDeleteGroupsClick(); }); });
@@ -198,9 +208,9 @@ QWidget* LessonEditorDialog::buildRightColumn() {
     teacherFrame->setObjectName(QStringLiteral("TeacherFrame"));
     auto* teacherRow = new QHBoxLayout(teacherFrame);
     teacher_ = readOnlyBox(QStringLiteral("EditEmployeeFIO"));
-    auto* pickTeacher = button(QStringLiteral("Выбрать"), QStringLiteral("cmdSelectEmployee"), nullptr,
+    auto* pickTeacher = button(QStringLiteral("&Выбрать"), QStringLiteral("cmdSelectEmployee"), nullptr,
                                QStringLiteral("Выбрать преподавателя"));
-    auto* clearTeacher = button(QStringLiteral("Очистить"), QStringLiteral("cmdClearEmployee"), nullptr,
+    auto* clearTeacher = button(QStringLiteral("&Очистить"), QStringLiteral("cmdClearEmployee"), nullptr,
                                 QStringLiteral("Очистить преподавателя"));
     connect(pickTeacher, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdSelectEmployeeClick(); }); });
     connect(clearTeacher, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdClearEmployeeClick(); }); });
@@ -212,9 +222,9 @@ QWidget* LessonEditorDialog::buildRightColumn() {
     auto* teacher2Box = new QGroupBox(QStringLiteral("Второй преподователь:"));
     auto* teacher2Row = new QHBoxLayout(teacher2Box);
     teacher2_ = readOnlyBox(QStringLiteral("Edit2"));
-    auto* pickTeacher2 = button(QStringLiteral("Выбрать"), QStringLiteral("cxButton2"), nullptr,
+    auto* pickTeacher2 = button(QStringLiteral("Вы&брать"), QStringLiteral("cxButton2"), nullptr,
                                 QStringLiteral("Выбрать второго преподавателя"));
-    auto* clearTeacher2 = button(QStringLiteral("Очистить"), QStringLiteral("cxButton3"), nullptr,
+    auto* clearTeacher2 = button(QStringLiteral("О&чистить"), QStringLiteral("cxButton3"), nullptr,
                                  QStringLiteral("Очистить второго преподавателя"));
     connect(pickTeacher2, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cxButton2Click(); }); });
     connect(clearTeacher2, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cxButton3Click(); }); });
@@ -229,9 +239,9 @@ QWidget* LessonEditorDialog::buildRightColumn() {
     auditoryType_ = new QLabel;
     auditoryType_->setObjectName(QStringLiteral("LabelAuditoryType"));
     auditoryType_->setTextFormat(Qt::PlainText);
-    auto* pickAuditory = button(QStringLiteral("Выбрать"), QStringLiteral("cmdSelectAuditory"), nullptr,
+    auto* pickAuditory = button(QStringLiteral("Выб&рать"), QStringLiteral("cmdSelectAuditory"), nullptr,
                                 QStringLiteral("Выбрать аудиторию"));
-    auto* clearAuditory = button(QStringLiteral("Удалить"), QStringLiteral("cmdClearAuditory"), nullptr,
+    auto* clearAuditory = button(QStringLiteral("Уда&лить"), QStringLiteral("cmdClearAuditory"), nullptr,
                                  QStringLiteral("Очистить аудиторию"));
     connect(pickAuditory, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdSelectAuditoryClick(); }); });
     connect(clearAuditory, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdClearAuditoryClick(); }); });
@@ -272,7 +282,14 @@ void LessonEditorDialog::startLogic() {
     logic_.FormShow();
 }
 
-void LessonEditorDialog::cancelLogic() { logic_.cmdCancelClick(); }
+void LessonEditorDialog::cancelLogic() {
+    // Escape, the close box and "Отмена" all come here; what the clerk changed is not thrown
+    // away without asking.
+    if (logic_.hasUnsavedChanges() &&
+        !ctx_.ui.confirmYesNo(QStringLiteral("Закрыть окно без сохранения изменений?")))
+        return;
+    logic_.cmdCancelClick();
+}
 
 void LessonEditorDialog::pushToLogic() {
     logic_.cbWeekDay.index = weekDay_->currentIndex();

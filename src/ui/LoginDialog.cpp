@@ -85,11 +85,11 @@ LoginDialog::LoginDialog(TformLogin& logic, AppContext& ctx, QWidget* parent)
     loginEdit_ = edit(QStringLiteral("Login_Edit"), this, QRect(194, 152, 232, 26), false);
     passwordEdit_ = edit(QStringLiteral("Password_Edit"), this, QRect(194, 184, 232, 26), true);
 
-    enterButton_ = new QPushButton(QStringLiteral("Вход"), this);
+    enterButton_ = new QPushButton(QStringLiteral("&Вход"), this);
     enterButton_->setObjectName(QStringLiteral("SpeedButton2"));
-    cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton_ = new QPushButton(QStringLiteral("&Отмена"), this);
     cancelButton_->setObjectName(QStringLiteral("SpeedButton1"));
-    moreButton_ = new QPushButton(QStringLiteral("Дополнительно"), this);
+    moreButton_ = new QPushButton(QStringLiteral("&Дополнительно"), this);
     moreButton_->setObjectName(QStringLiteral("SpeedButton3"));
     enterButton_->setGeometry(64, 228, 110, 30);
     cancelButton_->setGeometry(182, 228, 110, 30);

@@ -11,7 +11,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
+#include <utility>
 
 namespace tt {
 
@@ -67,6 +69,8 @@ void registerChildWindowWidget(int number, ChildWidgetFactory factory) {
     childWidgetRegistry().insert(number, std::move(factory));
 }
 
+void nameEditorApplication() { QCoreApplication::setApplicationName(TformMDIMain::title()); }
+
 MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     : QMainWindow(parent), ctx_(ctx), logic_(ctx, *this), menus_(menuBar()) {
     setObjectName(QStringLiteral("formMDIMain"));
@@ -98,36 +102,91 @@ QMenu* MainWindow::frameMenu(int group, const QString& title) {
 }
 
 void MainWindow::buildMenus() {
-    QMenu* actions = frameMenu(kGroupActions, QStringLiteral("Действия"));
+    // Access letters are unique on the bar (the board's menus take the place of the first two
+    // and add "Справочник" and "Отчеты") and within each menu.
+    QMenu* actions = frameMenu(kGroupActions, QStringLiteral("&Действия"));
     actions->addAction(QStringLiteral("<нет>"))->setEnabled(false);
-    QMenu* edit = frameMenu(kGroupEdit, QStringLiteral("Правка"));
+    QMenu* edit = frameMenu(kGroupEdit, QStringLiteral("&Правка"));
     edit->addAction(QStringLiteral("<нет>"))->setEnabled(false);
 
-    QMenu* documents = frameMenu(kGroupDocuments, QStringLiteral("Документы"));
+    QMenu* documents = frameMenu(kGroupDocuments, QStringLiteral("До&кументы"));
     documents->addSeparator();
-    documents->addAction(QStringLiteral("Выходные дни преподавателей"), this,
-                         [this] { run([this] { logic_.NDayOffEmployeesClick(); }); });
-    documents->addAction(QStringLiteral("Выходные дни групп"), this,
-                         [this] { run([this] { logic_.NDayOffGroupsClick(); }); });
-    documents->addAction(QStringLiteral("Нерабочие дни аудиторий"), this,
-                         [this] { run([this] { logic_.NDayOffAuditoriesClick(); }); });
+    addChildWindowEntry(documents, QStringLiteral("Выходные дни &преподавателей"), &TformMDIMain::NDayOffEmployeesClick, 3);
+    addChildWindowEntry(documents, QStringLiteral("Выходные дни &групп"), &TformMDIMain::NDayOffGroupsClick, 4);
+    addChildWindowEntry(documents, QStringLiteral("&Нерабочие дни аудиторий"), &TformMDIMain::NDayOffAuditoriesClick, 5);
 
-    QMenu* windows = frameMenu(kGroupWindows, QStringLiteral("Окна"));
-    windows->addAction(QStringLiteral("Корпусы"), this, [this] { run([this] { logic_.NBuildingListClick(); }); });
-    windows->addAction(QStringLiteral("Аудитории"), this, [this] { run([this] { logic_.NAuditoryListClick(); }); });
-    windows->addAction(QStringLiteral("Дисциплины"), this, [this] { run([this] { logic_.NSubjectListClick(); }); });
-    windows->addAction(QStringLiteral("Учебный план"), this, [this] { run([this] { logic_.NStudyPlanClick(); }); });
-    windows->addAction(QStringLiteral("Расписание"), this, [this] { run([this] { logic_.NScheduleClick(); }); });
-    windows->addAction(QStringLiteral("Просмотр занятости"), this,
-                       [this] { run([this] { logic_.NScheduleViewClick(); }); });
+    windowsMenu_ = frameMenu(kGroupWindows, QStringLiteral("&Окна"));
+    QMenu* windows = windowsMenu_;
+    addChildWindowEntry(windows, QStringLiteral("&Корпусы"), &TformMDIMain::NBuildingListClick, 1);
+    addChildWindowEntry(windows, QStringLiteral("&Аудитории"), &TformMDIMain::NAuditoryListClick, 2);
+    addChildWindowEntry(windows, QStringLiteral("&Дисциплины"), &TformMDIMain::NSubjectListClick, 6);
+    addChildWindowEntry(windows, QStringLiteral("&Учебный план"), &TformMDIMain::NStudyPlanClick, 7);
+    addChildWindowEntry(windows, QStringLiteral("&Расписание"), &TformMDIMain::NScheduleClick, 8);
+    addChildWindowEntry(windows, QStringLiteral("&Просмотр занятости"), &TformMDIMain::NScheduleViewClick, 9);
     windows->addSeparator();
-    windows->addAction(QStringLiteral("Каскадом"), this, [this] { run([this] { logic_.NCascadeClick(); }); });
-    windows->addAction(QStringLiteral("Мозаикой по горизонтали"), this,
+    windows->addAction(QStringLiteral("Ка&скадом"), this, [this] { run([this] { logic_.NCascadeClick(); }); });
+    windows->addAction(QStringLiteral("&Мозаикой по горизонтали"), this,
                        [this] { run([this] { logic_.NTileHorizontalClick(); }); });
-    windows->addAction(QStringLiteral("Мозаикой по вертикали"), this,
+    windows->addAction(QStringLiteral("Мозаикой по &вертикали"), this,
                        [this] { run([this] { logic_.NTileVerticalClick(); }); });
-    windows->addSeparator();
-    windows->addAction(QStringLiteral("Выход"), this, [this] { run([this] { logic_.NQuitClick(); }); });
+    windowListStart_ = windows->addSeparator();
+    windowListEnd_ = windows->addSeparator();
+    windows->addAction(QStringLiteral("Вы&ход"), this, [this] { run([this] { logic_.NQuitClick(); }); });
+
+    connect(documents, &QMenu::aboutToShow, this, &MainWindow::updateChildWindowEntries);
+    connect(windows, &QMenu::aboutToShow, this, [this] {
+        updateChildWindowEntries();
+        updateWindowList();
+    });
+    updateChildWindowEntries();
+    updateWindowList();
+}
+
+void MainWindow::addChildWindowEntry(QMenu* menu, const QString& caption, void (TformMDIMain::*handler)(), int number) {
+    QAction* entry = menu->addAction(caption, this, [this, handler] { run([this, handler] { (logic_.*handler)(); }); });
+    childWindowEntries_.append({entry, number});
+}
+
+void MainWindow::updateChildWindowEntries() {
+    for (const auto& [entry, number] : childWindowEntries_)
+        entry->setEnabled(logic_.ChildWindowAvailable(number));
+}
+
+void MainWindow::updateWindowList() {
+    if (!windowsMenu_)
+        return;
+    // An entry may be the one being triggered now.
+    for (QAction* entry : std::as_const(windowList_)) {
+        windowsMenu_->removeAction(entry);
+        entry->deleteLater();
+    }
+    windowList_.clear();
+    // The current window, not the active one: the list is right also while a menu or a dialog
+    // has the activation.
+    const QMdiSubWindow* current = mdi_->currentSubWindow();
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    for (int i = 0; i < windows.size(); ++i) {
+        QPointer<QMdiSubWindow> window = windows.at(i);
+        QString caption = window->windowTitle();
+        caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+        // Digits as access letters: they never clash with the letters of the entries above.
+        const QString text = i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(caption) : caption;
+        auto* entry = new QAction(text, windowsMenu_);
+        entry->setCheckable(true);
+        entry->setChecked(window == current);
+        connect(entry, &QAction::triggered, this, [this, window] {
+            if (!window)
+                return;
+            if (window->isMinimized())
+                window->showNormal();
+            mdi_->setActiveSubWindow(window);
+            // The entry of a window that was current already must not lose its mark.
+            updateWindowList();
+        });
+        windowsMenu_->insertAction(windowListEnd_, entry);
+        windowList_.append(entry);
+    }
+    windowListStart_->setVisible(!windowList_.isEmpty());
 }
 
 void MainWindow::buildStatusBar() {
@@ -224,6 +283,14 @@ ChildWindow* MainWindow::createChild(int number) {
     return created;
 }
 
+bool MainWindow::canCreateChild(int number) const {
+    if (!childWidgetRegistry().contains(number))
+        return false;
+    // The catalogue of the logic has no question of its own; making an object is cheap and
+    // touches nothing until the window is shown.
+    return createChildWindowLogic(number, ctx_) != nullptr;
+}
+
 void MainWindow::closeChildrenWithCaption(const QString& caption) {
     for (QMdiSubWindow* window : mdi_->subWindowList())
         if (window->windowTitle() == caption)
@@ -270,6 +337,7 @@ void MainWindow::closeMain() { close(); }
 void MainWindow::childActivated(QMdiSubWindow* window) {
     const auto* child = window ? dynamic_cast<const MergeableWindow*>(window->widget()) : nullptr;
     menus_.setChildMenus(child ? child->mergedMenus() : MenuMerger::GroupedMenus{});
+    updateWindowList();
 }
 
 }  // namespace tt

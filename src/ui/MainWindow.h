@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -20,6 +21,11 @@ namespace tt {
 // Makes the widget that shows a numbered child window's logic object.
 using ChildWidgetFactory = std::function<std::unique_ptr<QWidget>(ChildWindow& logic, AppContext& ctx)>;
 void registerChildWindowWidget(int number, ChildWidgetFactory factory);
+
+// Names the program (its settings folder is named after it). No display name is set: the
+// platform would append it to the title of every window and dialog, whose titles are their own
+// captions.
+void nameEditorApplication();
 
 class MainWindow : public QMainWindow, public WindowHost, public LogicView {
     Q_OBJECT
@@ -41,6 +47,7 @@ public:
     QStringList childCaptions() const override;
     void bringToFront(int position) override;
     ChildWindow* createChild(int number) override;
+    bool canCreateChild(int number) const override;
     void closeChildrenWithCaption(const QString& caption) override;
     void cascade() override;
     void tileHorizontally() override;
@@ -57,12 +64,22 @@ private:
     void buildStatusBar();
     void childActivated(QMdiSubWindow* window);
     QMenu* frameMenu(int group, const QString& title);
+    // An entry that opens a numbered child window; it is disabled while the program has no such window.
+    void addChildWindowEntry(QMenu* menu, const QString& caption, void (TformMDIMain::*handler)(), int number);
+    void updateChildWindowEntries();
+    // The open child windows at the end of "Окна", the active one checked.
+    void updateWindowList();
 
     AppContext& ctx_;
     TformMDIMain logic_;
     QMdiArea* mdi_ = nullptr;
     MenuMerger menus_;
     QList<QLabel*> statusPanels_;
+    QList<QPair<QAction*, int>> childWindowEntries_;
+    QMenu* windowsMenu_ = nullptr;
+    QAction* windowListStart_ = nullptr;
+    QAction* windowListEnd_ = nullptr;
+    QList<QAction*> windowList_;
     bool shownOnce_ = false;
 };
 

@@ -75,9 +75,9 @@ SelectGroupDialog::SelectGroupDialog(TformSelectGroup& logic, AppContext& ctx, Q
     connect(grid_, &QueryGrid::rowActivated, this, [this] { callLogic([this] { logic_.DBGridGroupListDBTVDblClick(); }); });
     boxLayout->addWidget(grid_);
 
-    auto* ok = button(QStringLiteral("Выбрать"), QStringLiteral("cmdSelect"));
+    auto* ok = button(QStringLiteral("&Выбрать"), QStringLiteral("cmdSelect"));
     ok->setDefault(true);
-    auto* cancel = button(QStringLiteral("Отмена"), QStringLiteral("cmdCancel"));
+    auto* cancel = button(QStringLiteral("&Отмена"), QStringLiteral("cmdCancel"));
     connect(ok, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdSelectClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &SelectGroupDialog::reject);
 
@@ -114,9 +114,9 @@ SelectAuditoryDialog::SelectAuditoryDialog(TformSelectAuditory& logic, AppContex
     building_ = choiceCombo(QStringLiteral("cbBuilding"));
     building_->setMinimumContentsLength(22);
     connect(building_, &QComboBox::activated, this, [this] { callLogic([this] { logic_.cbBuildingClick(); }); });
-    all_ = new QRadioButton(QStringLiteral(" Все аудитории"));
+    all_ = new QRadioButton(QStringLiteral(" Все &аудитории"));
     all_->setObjectName(QStringLiteral("cxRadioButton1"));
-    free_ = new QRadioButton(QStringLiteral(" Свободные аудитории"));
+    free_ = new QRadioButton(QStringLiteral(" &Свободные аудитории"));
     free_->setObjectName(QStringLiteral("cxRadioButton2"));
     connect(all_, &QRadioButton::clicked, this, [this] {
         callLogic([this] {
@@ -152,9 +152,9 @@ SelectAuditoryDialog::SelectAuditoryDialog(TformSelectAuditory& logic, AppContex
     connect(grid_, &QueryGrid::rowActivated, this, [this] { callLogic([this] { logic_.DBGridAuditoryListDBTVDblClick(); }); });
     boxLayout->addWidget(grid_);
 
-    auto* ok = button(QStringLiteral("Выбрать"), QStringLiteral("cmdSelect"));
+    auto* ok = button(QStringLiteral("&Выбрать"), QStringLiteral("cmdSelect"));
     ok->setDefault(true);
-    auto* cancel = button(QStringLiteral("Отмена"), QStringLiteral("cmdCancel"));
+    auto* cancel = button(QStringLiteral("&Отмена"), QStringLiteral("cmdCancel"));
     connect(ok, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdSelectClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &SelectAuditoryDialog::reject);
 
@@ -200,7 +200,7 @@ SelectEmployeeDialog::SelectEmployeeDialog(TformSelectEmployee& logic, AppContex
     name_->setObjectName(QStringLiteral("EditEmployeeFIO"));
     name_->setClearButtonEnabled(true);
     connect(name_, &QLineEdit::textChanged, this, [this] { callLogic([this] { logic_.EditEmployeeFIOChange(); }); });
-    find_ = button(QStringLiteral("Поиск"), QStringLiteral("cmdFindEmployee"), nullptr, QStringLiteral("Поиск преподавателя"));
+    find_ = button(QStringLiteral("&Поиск"), QStringLiteral("cmdFindEmployee"), nullptr, QStringLiteral("Поиск преподавателя"));
     connect(find_, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdFindEmployeeClick(); }); });
     auto* filters = new QGridLayout;
     filters->addWidget(new QLabel(QStringLiteral("Кафедра:")), 0, 0);
@@ -219,12 +219,12 @@ SelectEmployeeDialog::SelectEmployeeDialog(TformSelectEmployee& logic, AppContex
     connect(teachers_, &QueryGrid::rowActivated, this,
             [this] { callLogic([this] { logic_.DBGridEmployeeJobsDBTVDblClick(); }); });
 
-    auto* ok = button(QStringLiteral("Выбрать"), QStringLiteral("cmdOK"));
+    auto* ok = button(QStringLiteral("&Выбрать"), QStringLiteral("cmdOK"));
     ok->setDefault(true);
-    auto* second = button(QStringLiteral("Выбрать второго преподавателя"), QStringLiteral("cxButton1"));
-    auto* showWeek = button(QStringLiteral("Показать"), QStringLiteral("cxButton2"), nullptr,
+    auto* second = button(QStringLiteral("Выбрать в&торого преподавателя"), QStringLiteral("cxButton1"));
+    auto* showWeek = button(QStringLiteral("По&казать"), QStringLiteral("cxButton2"), nullptr,
                             QStringLiteral("Показать расписание преподавателя"));
-    auto* cancel = button(QStringLiteral("Отмена"), QStringLiteral("cmdCancel"));
+    auto* cancel = button(QStringLiteral("&Отмена"), QStringLiteral("cmdCancel"));
     connect(ok, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdOKClick(); }); });
     connect(second, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cxButton1Click(); }); });
     connect(showWeek, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cxButton2Click(); }); });
@@ -253,6 +253,8 @@ SelectEmployeeDialog::SelectEmployeeDialog(TformSelectEmployee& logic, AppContex
     // Nothing is chosen in the week: a selection would hide the day shading.
     timetable_->view()->setSelectionMode(QAbstractItemView::NoSelection);
     timetable_->view()->setFocusPolicy(Qt::NoFocus);
+    // The week is read day by day; its shading marks the days, so its order is not the clerk's to change.
+    timetable_->setSortingEnabled(false);
     timetable_->setRowBackground([&week](int row) {
         return TformSelectEmployee::isShadedRow(week, row) ? kShadedDay : QColor();
     });
@@ -303,8 +305,8 @@ FindEmployeeDialog::FindEmployeeDialog(TformFindEmployee& logic, AppContext& ctx
     department_->setMinimumContentsLength(30);
     connect(faculty_, &QComboBox::activated, this, [this] { callLogic([this] { logic_.cbDepartmentClick(); }); });
     connect(department_, &QComboBox::activated, this, [this] { pushToLogic(); });
-    findButton_ = button(QStringLiteral("Найти"), QStringLiteral("cmdFind"));
-    auto* clear = button(QStringLiteral("Очистить"), QStringLiteral("cmdClear"));
+    findButton_ = button(QStringLiteral("&Найти"), QStringLiteral("cmdFind"));
+    auto* clear = button(QStringLiteral("О&чистить"), QStringLiteral("cmdClear"));
     connect(findButton_, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdFindClick(); }); });
     connect(clear, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdClearClick(); }); });
 
@@ -339,9 +341,9 @@ FindEmployeeDialog::FindEmployeeDialog(TformFindEmployee& logic, AppContext& ctx
     connect(grid_, &QueryGrid::rowActivated, this, [this] { callLogic([this] { logic_.DBGridFoundRecordsDBTVDblClick(); }); });
     listLayout->addWidget(grid_);
 
-    auto* ok = button(QStringLiteral("Выбрать"), QStringLiteral("cmdSelect"));
+    auto* ok = button(QStringLiteral("&Выбрать"), QStringLiteral("cmdSelect"));
     ok->setDefault(true);
-    auto* cancel = button(QStringLiteral("Отмена"), QStringLiteral("cmdCancel"));
+    auto* cancel = button(QStringLiteral("&Отмена"), QStringLiteral("cmdCancel"));
     connect(ok, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdSelectClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &FindEmployeeDialog::reject);
 

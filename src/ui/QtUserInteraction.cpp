@@ -80,10 +80,10 @@ MsgResult QtUserInteraction::ask(const Message& message) {
         choices = {{QMessageBox::Ok, MsgResult::Ok, u"OK"}};
         break;
     case MsgButtons::OkCancel:
-        choices = {{QMessageBox::Ok, MsgResult::Ok, u"OK"}, {QMessageBox::Cancel, MsgResult::Cancel, u"Отмена"}};
+        choices = {{QMessageBox::Ok, MsgResult::Ok, u"OK"}, {QMessageBox::Cancel, MsgResult::Cancel, u"&Отмена"}};
         break;
     case MsgButtons::YesNo:
-        choices = {{QMessageBox::Yes, MsgResult::Yes, u"Да"}, {QMessageBox::No, MsgResult::No, u"Нет"}};
+        choices = {{QMessageBox::Yes, MsgResult::Yes, u"&Да"}, {QMessageBox::No, MsgResult::No, u"&Нет"}};
         break;
     }
     QHash<QAbstractButton*, MsgResult> results;

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -42,6 +43,12 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
         const QString text = value.toString().trimmed();
         return text.size() > 24 ? QVariant(text) : QVariant();
     }
+    case SortRole: {
+        const QString sortField = sortFields_.value(index.column());
+        if (!sortField.isEmpty())
+            return query_.value(index.row(), sortField);
+        return column.calculated ? column.calculated(index.row()) : query_.value(index.row(), column.field);
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.alignment);
     case Qt::BackgroundRole: {
@@ -69,15 +76,63 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
+QuerySortModel::QuerySortModel(QObject* parent)
+    : QSortFilterProxyModel(parent), collator_(QLocale(QLocale::Russian, QLocale::Russia)) {
+    setSortRole(QueryTableModel::SortRole);
+    collator_.setNumericMode(true);
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+bool QuerySortModel::valueLessThan(const QVariant& left, const QVariant& right) const {
+    // Number columns of one engine arrive as integers and of the other as texts ("101"); both
+    // sort by value.
+    auto number = [](const QVariant& value, double& out) {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            out = value.toDouble();
+            return true;
+        case QMetaType::QString: {
+            bool ok = false;
+            out = value.toString().trimmed().toDouble(&ok);
+            return ok;
+        }
+        default:
+            return false;
+        }
+    };
+    const QString l = left.toString().trimmed();
+    const QString r = right.toString().trimmed();
+    if (l.isEmpty() || r.isEmpty())
+        return l.isEmpty() && !r.isEmpty();
+    double a = 0;
+    double b = 0;
+    if (number(left, a) && number(right, b))
+        return a < b;
+    return collator_.compare(l, r) < 0;
+}
+
+bool QuerySortModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    return valueLessThan(left.data(sortRole()), right.data(sortRole()));
+}
+
 QueryGrid::QueryGrid(QueryObject& query, QList<GridColumn> columns, int countColumn, QWidget* parent)
     : QWidget(parent), query_(query), countColumn_(countColumn) {
     QList<int> widths;
     for (const GridColumn& c : columns)
         widths << c.width;
     model_ = new QueryTableModel(query, std::move(columns), this);
+    sorted_ = new QuerySortModel(this);
+    sorted_->setSourceModel(model_);
 
     view_ = new QTableView(this);
-    view_->setModel(model_);
+    view_->setModel(sorted_);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -93,6 +148,11 @@ QueryGrid::QueryGrid(QueryObject& query, QList<GridColumn> columns, int countCol
         if (widths.at(i) > 0)
             view_->setColumnWidth(i, widths.at(i));
     view_->installEventFilter(this);
+    // The rows come in the query's order; a header click sorts them up, a second down and a
+    // third gives the query's order back.
+    view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    view_->horizontalHeader()->setSortIndicatorClearable(true);
+    setSortingEnabled(true);
 
     footer_ = new QWidget(this);
     footer_->setFixedHeight(view_->fontMetrics().height() + 6);
@@ -114,6 +174,8 @@ QueryGrid::QueryGrid(QueryObject& query, QList<GridColumn> columns, int countCol
             [this](const QModelIndex& current) { currentRowChanged(current.isValid() ? current.row() : -1); });
     QHeaderView* header = view_->horizontalHeader();
     connect(header, &QHeaderView::sectionResized, this, &QueryGrid::placeCount);
+    // The chosen row stays chosen through a sort; it should stay in sight too.
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &QueryGrid::showCurrentRow);
     connect(header, &QHeaderView::geometriesChanged, this, &QueryGrid::placeCount);
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &QueryGrid::placeCount);
 }
@@ -123,13 +185,32 @@ void QueryGrid::setRowBackground(std::function<QColor(int row)> colour) {
     model_->reload();
 }
 
+void QueryGrid::setSortingEnabled(bool on) {
+    view_->setSortingEnabled(on);
+    view_->horizontalHeader()->setSectionsClickable(on);
+    if (!on)
+        view_->sortByColumn(-1, Qt::AscendingOrder);
+}
+
+int QueryGrid::queryRow(int viewRow) const {
+    if (viewRow < 0 || viewRow >= sorted_->rowCount())
+        return -1;
+    return sorted_->mapToSource(sorted_->index(viewRow, 0)).row();
+}
+
+int QueryGrid::viewRow(int queryRow) const {
+    if (queryRow < 0 || queryRow >= model_->rowCount())
+        return -1;
+    return sorted_->mapFromSource(model_->index(queryRow, 0)).row();
+}
+
 void QueryGrid::refresh() {
     refreshing_ = true;
     model_->reload();
-    const int row = query_.isOpen() ? query_.recNo() : -1;
-    if (row >= 0 && row < model_->rowCount()) {
-        view_->setCurrentIndex(model_->index(row, 0));
-        view_->scrollTo(model_->index(row, 0));
+    const int row = viewRow(query_.isOpen() ? query_.recNo() : -1);
+    if (row >= 0) {
+        view_->setCurrentIndex(sorted_->index(row, 0));
+        view_->scrollTo(sorted_->index(row, 0));
     } else {
         view_->clearSelection();
     }
@@ -138,11 +219,19 @@ void QueryGrid::refresh() {
     placeCount();
 }
 
-void QueryGrid::currentRowChanged(int row) {
+void QueryGrid::currentRowChanged(int viewRow) {
     // The model is reset while the logic's rows are shown again: that is no pick of the user.
-    if (refreshing_ || row < 0)
+    if (refreshing_ || viewRow < 0)
         return;
-    query_.setRecNo(row);
+    const int row = queryRow(viewRow);
+    if (row >= 0)
+        query_.setRecNo(row);
+}
+
+void QueryGrid::showCurrentRow() {
+    const QModelIndex current = view_->currentIndex();
+    if (current.isValid())
+        view_->scrollTo(current);
 }
 
 void QueryGrid::placeCount() {

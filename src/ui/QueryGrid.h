@@ -1,11 +1,16 @@
 #pragma once
 // A read-only grid over the rows a tt::QueryObject holds: chosen columns, whole-row selection,
 // the number of rows under one column, and the grid's current row kept equal to the query's
-// current row (the logic reads "the chosen row" as the query's current row).
+// current row (the logic reads "the chosen row" as the query's current row). A click on a
+// column's header sorts the shown rows; the query keeps its own order, so the grid maps every
+// row it shows back to the query's row.
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QCollator>
+#include <QHash>
 #include <QList>
+#include <QSortFilterProxyModel>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -36,6 +41,11 @@ public:
     void setRowBackground(std::function<QColor(int row)> colour) { rowBackground_ = std::move(colour); }
     // The query's rows changed (it was opened, closed or filtered).
     void reload();
+    // The column whose values order a calculated column (a name shown for a code sorts by the code).
+    void setSortField(int column, const QString& field) { sortFields_.insert(column, field); }
+
+    // The value a column sorts by: the query's own value, not the trimmed text shown.
+    static constexpr int SortRole = Qt::UserRole + 1;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -46,6 +56,23 @@ private:
     const QueryObject& query_;
     QList<GridColumn> columns_;
     std::function<QColor(int row)> rowBackground_;
+    QHash<int, QString> sortFields_;
+};
+
+// The order a header click gives: numbers as numbers, texts in Russian alphabetical order (digits
+// inside a text by their value, so "2-9" comes before "2-10"), empty values first.
+class QuerySortModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit QuerySortModel(QObject* parent = nullptr);
+    // Whether a value of a column comes before another in ascending order.
+    bool valueLessThan(const QVariant& left, const QVariant& right) const;
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    QCollator collator_;
 };
 
 class QueryGrid : public QWidget {
@@ -55,9 +82,18 @@ public:
     QueryGrid(QueryObject& query, QList<GridColumn> columns, int countColumn, QWidget* parent = nullptr);
 
     QTableView* view() const { return view_; }
-    QueryTableModel* model() const { return model_; }
+    // The rows as the view shows them (sorted when the clerk clicked a header).
+    QAbstractItemModel* model() const { return sorted_; }
+    // The rows in the query's order.
+    QueryTableModel* queryModel() const { return model_; }
     QLabel* countLabel() const { return count_; }
     void setRowBackground(std::function<QColor(int row)> colour);
+    // Header clicks sort unless switched off (a grid whose order is its meaning, like a week).
+    void setSortingEnabled(bool on);
+    void setSortField(int column, const QString& field) { model_->setSortField(column, field); }
+    // The query's row shown at a row of the view, and back (-1: none).
+    int queryRow(int viewRow) const;
+    int viewRow(int queryRow) const;
 
     // Shows the query's rows again and selects its current row.
     void refresh();
@@ -71,10 +107,12 @@ protected:
 
 private:
     void placeCount();
-    void currentRowChanged(int row);
+    void currentRowChanged(int viewRow);
+    void showCurrentRow();
 
     QueryObject& query_;
     QueryTableModel* model_ = nullptr;
+    QuerySortModel* sorted_ = nullptr;
     QTableView* view_ = nullptr;
     QWidget* footer_ = nullptr;
     QLabel* count_ = nullptr;

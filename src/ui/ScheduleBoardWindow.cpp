@@ -1,5 +1,6 @@
 #include "ScheduleBoardWindow.h"
 
+#include "AccessKeys.h"
 #include "LogicDialog.h"
 #include "MainWindow.h"
 #include "QtUserInteraction.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -151,24 +153,25 @@ ScheduleBoardWindow::ScheduleBoardWindow(TformSchedule& logic, AppContext& ctx, 
     setObjectName(QStringLiteral("formSchedule"));
     setWindowTitle(logic.caption());
 
-    add_ = makeAction(logic.ActionAdd, QStringLiteral("ActionAdd"), &TformSchedule::ActionAddExecute,
+    // Access letters: unique within each menu the actions are in (Действия, Правка, the popup).
+    add_ = makeAction(logic.ActionAdd, QStringLiteral("ActionAdd"), &TformSchedule::ActionAddExecute, u'Д',
                       QKeySequence(Qt::CTRL | Qt::Key_N));
-    edit_ = makeAction(logic.ActionEdit, QStringLiteral("ActionEdit"), &TformSchedule::ActionEditExecute,
+    edit_ = makeAction(logic.ActionEdit, QStringLiteral("ActionEdit"), &TformSchedule::ActionEditExecute, u'Р',
                        QKeySequence(Qt::CTRL | Qt::Key_E));
-    delete_ = makeAction(logic.ActionDelete, QStringLiteral("ActionDelete"), &TformSchedule::ActionDeleteExecute,
+    delete_ = makeAction(logic.ActionDelete, QStringLiteral("ActionDelete"), &TformSchedule::ActionDeleteExecute, u'У',
                          QKeySequence(Qt::CTRL | Qt::Key_D));
     refresh_ = makeAction(logic.ActionRefresh, QStringLiteral("ActionRefresh"), &TformSchedule::ActionRefreshExecute,
-                          QKeySequence(Qt::Key_F5));
+                          u'О', QKeySequence(Qt::Key_F5));
     changeAuditory_ = makeAction(logic.ActionChangeAuditory, QStringLiteral("ActionChangeAuditory"),
-                                 &TformSchedule::ActionChangeAuditoryExecute, QKeySequence(Qt::CTRL | Qt::Key_M));
+                                 &TformSchedule::ActionChangeAuditoryExecute, u'П', QKeySequence(Qt::CTRL | Qt::Key_M));
     copy_ = makeAction(logic.ActionCopyLesson, QStringLiteral("ActionCopyLesson"), &TformSchedule::ActionCopyLessonExecute,
-                       QKeySequence(Qt::CTRL | Qt::Key_C));
+                       u'К', QKeySequence(Qt::CTRL | Qt::Key_C));
     copyEven_ = makeAction(logic.ActionCopyLesson2, QStringLiteral("ActionCopyLesson2"),
-                           &TformSchedule::ActionCopyLesson2Execute);
+                           &TformSchedule::ActionCopyLesson2Execute, u'ч');
     paste_ = makeAction(logic.ActionPasteLesson, QStringLiteral("ActionPasteLesson"),
-                        &TformSchedule::ActionPasteLessonExecute, QKeySequence(Qt::CTRL | Qt::Key_V));
+                        &TformSchedule::ActionPasteLessonExecute, u'В', QKeySequence(Qt::CTRL | Qt::Key_V));
     checkAuditories_ = makeAction(logic.ActionCheckAuditoryEngagement, QStringLiteral("ActionCheckAuditoryEngagement"),
-                                  &TformSchedule::ActionCheckAuditoryEngagementExecute);
+                                  &TformSchedule::ActionCheckAuditoryEngagementExecute, u'В');
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -192,8 +195,8 @@ ScheduleBoardWindow::~ScheduleBoardWindow() {
 }
 
 QAction* ScheduleBoardWindow::makeAction(const ActionState& state, const QString& objectName,
-                                         void (TformSchedule::*handler)(), const QKeySequence& shortcut) {
-    auto* action = new QAction(state.caption, this);
+                                         void (TformSchedule::*handler)(), QChar accessKey, const QKeySequence& shortcut) {
+    auto* action = new QAction(withAccessKey(state.caption, accessKey), this);
     action->setObjectName(objectName);
     if (!shortcut.isEmpty()) {
         action->setShortcut(shortcut);
@@ -202,8 +205,8 @@ QAction* ScheduleBoardWindow::makeAction(const ActionState& state, const QString
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
     addAction(action);
-    connect(action, &QAction::triggered, this, [this, handler] { run([this, handler] { (logic_.*handler)(); }); });
-    actions_.append({action, &state});
+    connect(action, &QAction::triggered, this, [this, handler] { runOnGrid([this, handler] { (logic_.*handler)(); }); });
+    actions_.append({action, &state, accessKey});
     return action;
 }
 
@@ -327,6 +330,9 @@ void ScheduleBoardWindow::buildGrid() {
         grid_->setItemDelegateForColumn(c, cells);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Tab leaves the grid for the filters (see focusNextPrevChild); arrows move between cells.
+    grid_->setTabKeyNavigation(false);
+    grid_->installEventFilter(this);
 
     QStringList titles{QStringLiteral("Пары")};
     for (int day = 1; day <= codes::kWeekDays; ++day)
@@ -383,19 +389,13 @@ void ScheduleBoardWindow::buildGrid() {
             return;
         run([this, row, column] { logic_.setFocusedCell(row, column); });
     });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (refreshing_)
-            return;
-        run([this, row, column] {
-            if (logic_.focusedRow != row || logic_.focusedColumn != column)
-                logic_.setFocusedCell(row, column);
-            logic_.GridScheduleTVDblClick();
-        });
-    });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, &ScheduleBoardWindow::openCell);
     connect(grid_, &QTableWidget::customContextMenuRequested, this, &ScheduleBoardWindow::showContextMenu);
 }
 
 void ScheduleBoardWindow::buildMenus() {
+    // Menu titles and entries carry access letters, unique within each menu and, for the
+    // titles, on the main window's bar together with the main window's own menus.
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu"));
     popup_->addAction(add_);
@@ -412,7 +412,7 @@ void ScheduleBoardWindow::buildMenus() {
 
     // The merged menus live on the main window's bar while the board is active; they are not
     // children of the board so that they are not drawn inside it.
-    actionsMenu_ = new QMenu(QStringLiteral("Действия"));
+    actionsMenu_ = new QMenu(QStringLiteral("&Действия"));
     actionsMenu_->setObjectName(QStringLiteral("MenuActions"));
     actionsMenu_->addAction(add_);
     actionsMenu_->addAction(edit_);
@@ -423,7 +423,7 @@ void ScheduleBoardWindow::buildMenus() {
     actionsMenu_->addSeparator();
     actionsMenu_->addAction(checkAuditories_);
 
-    editMenu_ = new QMenu(QStringLiteral("Правка"));
+    editMenu_ = new QMenu(QStringLiteral("&Правка"));
     editMenu_->setObjectName(QStringLiteral("MenuEdit"));
     editMenu_->addAction(copy_);
     editMenu_->addAction(copyEven_);
@@ -432,29 +432,29 @@ void ScheduleBoardWindow::buildMenus() {
     editMenu_->addAction(refresh_);
 
     // The reference windows these entries open are not in the program yet.
-    referenceMenu_ = new QMenu(QStringLiteral("Справочник"));
+    referenceMenu_ = new QMenu(QStringLiteral("&Справочник"));
     referenceMenu_->setObjectName(QStringLiteral("MenuReference"));
-    const QStringList references{QStringLiteral("Просмотр учебного план"), QStringLiteral("Аудитории"),
-                                 QStringLiteral("Дисциплины"), QStringLiteral("Дисциплины исключения"),
-                                 QStringLiteral("Новые преподаватели")};
+    const QStringList references{QStringLiteral("&Просмотр учебного план"), QStringLiteral("&Аудитории"),
+                                 QStringLiteral("&Дисциплины"), QStringLiteral("Дисциплины &исключения"),
+                                 QStringLiteral("&Новые преподаватели")};
     for (int i = 0; i < references.size(); ++i) {
         referenceMenu_->addAction(references.at(i))->setEnabled(false);
         if (i == 0 || i == 1 || i == 3)
             referenceMenu_->addSeparator();
     }
 
-    reportsMenu_ = new QMenu(QStringLiteral("Отчеты"));
+    reportsMenu_ = new QMenu(QStringLiteral("О&тчеты"));
     reportsMenu_->setObjectName(QStringLiteral("MenuReports"));
     auto report = [this](QMenu* menu, const QString& caption, void (TformSchedule::*handler)()) {
         menu->addAction(caption, this, [this, handler] { run([this, handler] { (logic_.*handler)(); }); });
     };
-    report(reportsMenu_, QStringLiteral("Отчет факультета данного курса"), &TformSchedule::N15Click);
-    report(reportsMenu_, QStringLiteral("Расписание кафедры"), &TformSchedule::N20Click);
-    report(reportsMenu_, QStringLiteral("Расписание преподавателя"), &TformSchedule::N16Click);
-    QMenu* load = reportsMenu_->addMenu(QStringLiteral("Загруженность аудиторий"));
-    report(load, QStringLiteral("Загруженность одной аудитории"), &TformSchedule::N18Click);
-    report(load, QStringLiteral("Загруженность одного корпуса"), &TformSchedule::N19Click);
-    report(reportsMenu_, QStringLiteral("Расписание группы"), &TformSchedule::N21Click);
+    report(reportsMenu_, QStringLiteral("&Отчет факультета данного курса"), &TformSchedule::N15Click);
+    report(reportsMenu_, QStringLiteral("Расписание &кафедры"), &TformSchedule::N20Click);
+    report(reportsMenu_, QStringLiteral("Расписание &преподавателя"), &TformSchedule::N16Click);
+    QMenu* load = reportsMenu_->addMenu(QStringLiteral("&Загруженность аудиторий"));
+    report(load, QStringLiteral("Загруженность одной &аудитории"), &TformSchedule::N18Click);
+    report(load, QStringLiteral("Загруженность одного &корпуса"), &TformSchedule::N19Click);
+    report(reportsMenu_, QStringLiteral("Расписание &группы"), &TformSchedule::N21Click);
 }
 
 QList<QPair<int, QMenu*>> ScheduleBoardWindow::mergedMenus() const {
@@ -464,6 +464,65 @@ QList<QPair<int, QMenu*>> ScheduleBoardWindow::mergedMenus() const {
 void ScheduleBoardWindow::run(const std::function<void()>& handler) {
     RunHandler(ctx_, handler);
     refreshFromLogic();
+}
+
+void ScheduleBoardWindow::runOnGrid(const std::function<void()>& handler) {
+    run(handler);
+    // A window that is not active yet gives the grid the focus when it becomes active again.
+    if (grid_->isVisible())
+        grid_->setFocus(Qt::OtherFocusReason);
+}
+
+void ScheduleBoardWindow::openCell(int row, int column) {
+    if (refreshing_)
+        return;
+    runOnGrid([this, row, column] {
+        if (logic_.focusedRow != row || logic_.focusedColumn != column)
+            logic_.setFocusedCell(row, column);
+        logic_.GridScheduleTVDblClick();
+    });
+}
+
+bool ScheduleBoardWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != grid_ || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (grid_->currentRow() >= 0 && grid_->currentColumn() >= 0)
+            openCell(grid_->currentRow(), grid_->currentColumn());
+        return true;
+    case Qt::Key_Delete:
+        // The action asks its question (and is disabled when the logic says so).
+        delete_->trigger();
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+bool ScheduleBoardWindow::focusNextPrevChild(bool next) {
+    // Tab goes round the filters in their reading order and then the grid, so that the grid is
+    // one stop, not eleven by six.
+    QList<QWidget*> ring;
+    for (QWidget* w : std::initializer_list<QWidget*>{department_, academicYear_, semestr_, educationForm_, course_,
+                                                      group_, grid_})
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            ring << w;
+    const QWidget* focused = window()->focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < ring.size() && at < 0; ++i)
+        if (focused && (focused == ring.at(i) || ring.at(i)->isAncestorOf(focused)))
+            at = i;
+    if (at < 0 || ring.size() < 2)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype to = (at + (next ? 1 : ring.size() - 1)) % ring.size();
+    ring.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ScheduleBoardWindow::refreshFromLogic() {
@@ -477,7 +536,7 @@ void ScheduleBoardWindow::refreshFromLogic() {
     speciality_->setText(logic_.Label4);
 
     for (const BoundAction& bound : actions_) {
-        bound.action->setText(bound.state->caption);
+        bound.action->setText(withAccessKey(bound.state->caption, bound.accessKey));
         bound.action->setEnabled(bound.state->enabled);
         bound.action->setVisible(bound.state->visible);
     }

@@ -1,7 +1,9 @@
 #pragma once
 // The schedule board over tt::TformSchedule (child window 8): the toolbar, the filter panel,
 // the week grid of the chosen group, the lesson actions in a popup menu and in the menus merged
-// into the main window.
+// into the main window. On the keyboard: arrows move between cells, Enter opens the focused
+// cell's lesson (as a double click does), Delete deletes it, Tab and Shift+Tab go round the
+// filters and the grid.
 
 #include "LogicView.h"
 #include "MergeableWindow.h"
@@ -39,15 +41,23 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct BoundAction {
         QAction* action;
         const ActionState* state;
+        QChar accessKey;
     };
 
     QAction* makeAction(const ActionState& state, const QString& objectName, void (TformSchedule::*handler)(),
-                        const QKeySequence& shortcut = {});
+                        QChar accessKey, const QKeySequence& shortcut = {});
+    // Runs a handler that works on the focused cell; the grid has the focus again after it
+    // (a dialog it showed took the focus away).
+    void runOnGrid(const std::function<void()>& handler);
+    // The double click's handler on a cell (adds on an empty cell, edits a full one).
+    void openCell(int row, int column);
     QToolButton* toolButton(const QString& caption, const QString& objectName, QAction* action);
     QWidget* buildToolbar();
     QWidget* buildFilters();

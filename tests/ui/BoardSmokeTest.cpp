@@ -42,34 +42,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "BoardUi.h"
 #include "DemoProgram.h"
 
 namespace tt::test {
 namespace {
-
-
-// As the user picks an entry of a drop-down (programmatic changes do not count as picks).
-bool pick(QComboBox* combo, const QString& text) {
-    const int at = combo ? combo->findText(text) : -1;
-    if (at < 0)
-        return false;
-    combo->setCurrentIndex(at);
-    emit combo->activated(at);
-    return true;
-}
-
-// The academic year of the demo's autumn lessons.
-QString yearWithLessons(TDM& dm) {
-    QueryObject q(dm, QStringLiteral("year"));
-    q.setSql(QStringLiteral("SELECT y.p32 FROM SCHSchedule s JOIN a_year y ON y.id_a_year = s.AcadYearID "
-                            "WHERE s.IsSemestrAutumn = 1 LIMIT 1"));
-    q.open();
-    return q.text(QStringLiteral("p32"));
-}
-
-QString firstSubject(const TformSCHEDULESetSchedule& editor) {
-    return editor.cbSubject.items.isEmpty() ? QString() : editor.cbSubject.items.first();
-}
 
 // The subject as the board writes it (its short name where it has one) of the newest lesson.
 QString newestLessonSubject(TDM& dm) {
@@ -78,88 +55,6 @@ QString newestLessonSubject(TDM& dm) {
     q.open();
     return q.text(QStringLiteral("SubjectName"));
 }
-
-// A logged-in clerk on the demo database with the main window open; the board is the child
-// window the main window opens first.
-class BoardUi : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(program_.ok());
-        ctx_ = std::make_unique<AppContext>(dm_, ui_, program_.programPath());
-        registerScheduleBoardWindow();
-        TformLogin login(*ctx_);
-        login.Login_Edit = QStringLiteral("clerk");
-        login.Password_Edit = kDemoPassword;
-        login.SpeedButton2Click();
-        ASSERT_FALSE(ctx_->LoginFailed) << login.RzLabel1.toStdString();
-        window_ = std::make_unique<MainWindow>(*ctx_);
-        window_->resize(1280, 860);
-        window_->show();
-        QCoreApplication::processEvents();
-        board_ = dynamic_cast<TformSchedule*>(ctx_->Windows[TformSchedule::kNumber]);
-        ASSERT_NE(board_, nullptr);
-        QMdiSubWindow* frame = window_->mdiArea()->activeSubWindow();
-        ASSERT_NE(frame, nullptr);
-        view_ = qobject_cast<ScheduleBoardWindow*>(frame->widget());
-        ASSERT_NE(view_, nullptr);
-        ASSERT_TRUE(chooseGroupWithLessons());
-    }
-
-    void TearDown() override {
-        window_.reset();
-        ctx_.reset();
-    }
-
-    // The demo's lessons are in one academic year; the clerk picks it and then a group whose
-    // week has lessons, as they would in the filter panel.
-    bool chooseGroupWithLessons() {
-        if (!pick(part<QComboBox>(*view_, QStringLiteral("cbAcademicYear")), yearWithLessons(dm_)))
-            return false;
-        auto* groups = part<QComboBox>(*view_, QStringLiteral("cbGroup"));
-        for (int i = 0; i < groups->count() && i < 20; ++i) {
-            pick(groups, groups->itemText(i));
-            if (filledCells() >= 3 && emptyCell().first >= 0)
-                return true;
-        }
-        return false;
-    }
-
-    int filledCells() const {
-        int filled = 0;
-        for (const auto& row : board_->cellText)
-            for (const QString& cell : row)
-                filled += cell.trimmed().isEmpty() ? 0 : 1;
-        return filled;
-    }
-    // Row and column (1..6) of the first empty or filled cell among the first six pairs.
-    QPair<int, int> findCell(bool filled) const {
-        for (int r = 0; r < 6; ++r)
-            for (int c = 1; c <= codes::kWeekDays; ++c)
-                if (board_->cellText[r][c - 1].trimmed().isEmpty() != filled)
-                    return {r, c};
-        return {-1, -1};
-    }
-    QPair<int, int> emptyCell() const { return findCell(false); }
-    QPair<int, int> filledCell() const { return findCell(true); }
-
-    // As the clerk clicks a cell of the grid.
-    void focusCell(QPair<int, int> cell) { view_->grid()->setCurrentCell(cell.first, cell.second); }
-
-    int lessonCount() {
-        QueryObject q(dm_, QStringLiteral("count"));
-        q.setSql(QStringLiteral("SELECT COUNT(*) AS n FROM SCHSchedule"));
-        q.open();
-        return q.integer(QStringLiteral("n"));
-    }
-
-    DemoProgram program_;
-    TDM dm_;
-    ScriptedInteraction ui_;
-    std::unique_ptr<AppContext> ctx_;
-    std::unique_ptr<MainWindow> window_;
-    TformSchedule* board_ = nullptr;
-    ScheduleBoardWindow* view_ = nullptr;
-};
 
 TEST_F(BoardUi, TheBoardShowsTheGroupsWeekWithItsMenusMergedIntoTheMainWindow) {
     EXPECT_EQ(view_->windowTitle(), QStringLiteral("РАСПИСАНИЕ"));
@@ -191,7 +86,7 @@ TEST_F(BoardUi, TheBoardShowsTheGroupsWeekWithItsMenusMergedIntoTheMainWindow) {
     EXPECT_EQ(board_->focusedColumn, filled.second);
     auto* copy = part<QAction>(*view_, QStringLiteral("ActionCopyLesson"));
     EXPECT_TRUE(copy->isEnabled());
-    EXPECT_EQ(copy->text(), board_->ActionCopyLesson.caption);
+    EXPECT_EQ(withoutAccessKey(copy->text()), board_->ActionCopyLesson.caption);
     EXPECT_EQ(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
     EXPECT_TRUE(ui_.shown.isEmpty()) << ui_.lastText().toStdString();
     saveScreenshot(*window_, QStringLiteral("board.png"));

@@ -1,16 +1,19 @@
 #pragma once
 // What the widget tests share: a program folder made by `timetable-admin setup-demo` with a
-// known password for the demo clerk, finding a window's parts by name, the menu bar's titles and
-// screenshots for a person to look at.
+// known password for the demo clerk, finding a window's parts by name, the menu bar's titles, key
+// presses and screenshots for a person to look at.
 
 #include "server/AdminCommand.h"
 #include "server/Provisioning.h"
 #include "server/Sql.h"
+#include "ui/AccessKeys.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QObject>
 #include <QTemporaryDir>
@@ -55,16 +58,26 @@ T* part(const QObject& window, const QString& name) {
     return found;
 }
 
+// As the clerk presses and releases a key; the press passes the application's shortcuts first.
+inline void pressKey(QWidget* target, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                     const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+
 inline void saveScreenshot(QWidget& widget, const QString& fileName) {
     QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral(TT_SCREENSHOT_DIR));
     EXPECT_TRUE(widget.grab().save(QStringLiteral(TT_SCREENSHOT_DIR "/") + fileName)) << fileName.toStdString();
 }
 
+// The titles as the clerk reads them, without the access letters' marks.
 inline QStringList menuTitles(QMenuBar* bar) {
     QStringList titles;
     for (const QAction* action : bar->actions())
-        titles << action->text();
+        titles << withoutAccessKey(action->text());
     return titles;
 }
 

@@ -35,12 +35,7 @@ namespace tt::test {
 namespace {
 
 
-void key(QWidget* target, int code, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
+void key(QWidget* target, int code, const QString& text = {}) { pressKey(target, code, Qt::NoModifier, text); }
 
 void type(QWidget* target, const QString& text) {
     for (const QChar ch : text)
