@@ -3,6 +3,7 @@
 #include "Sql.h"
 
 #include <QSqlQuery>
+#include <array>
 #include <QStringList>
 
 namespace tt::conflicts {
@@ -28,39 +29,72 @@ QString wrapped(const QString& select, const char* alias) {
 
 }  // namespace
 
-QString overlapCondition(Engine engine, const Slot& slot, const When& when, QVariantList& values) {
-    QString sql = slotCondition(QStringLiteral("o"), slot, values);
+int overlapShape(Engine engine, const When& when) {
+    return (engine == Engine::PostgreSQL ? 1 : 0) | (when.excludeId != 0 ? 2 : 0) | (when.parity != 0 ? 4 : 0) |
+           (when.endKey ? 8 : 0) | (when.begKey ? 16 : 0);
+}
+
+namespace {
+
+QString overlapText(int shape) {
+    const bool pg = shape & 1;
+    QString sql = QStringLiteral("o.AcadYearID = ? AND o.IsSemestrAutumn = ? AND o.WeekDayID = ? AND o.PairNumber = ?");
     // Conditions that could not exclude anything are left out: the statements stay short for the
     // common case, a new lesson held every week.
-    if (when.excludeId != 0) {
+    if (shape & 2)
         sql += QStringLiteral(" AND o.ID <> ?");
-        values << when.excludeId;
-    }
-    if (when.parity != 0) {
+    if (shape & 4)
         sql += QStringLiteral(" AND o.EveryWeek IN (0, ?)");
-        values << when.parity;
-    }
     // Week ranges overlap unless lesson o starts after the given one ends or ends before it
     // starts; an end that was not chosen, or a week key without a number, is open. PostgreSQL
     // gathers the week keys beyond the given range once per statement and probes a hash of them;
     // SQLite would build that set anew each time, and looks the week up by its key instead, only
     // for the lessons found in the slot.
     // "Lesson o's week in column lessonWeek is not beyond (comparison) the given week."
-    auto notBeyond = [&](const QString& lessonWeek, const QString& comparison, qint64 givenKey) {
-        values << givenKey;
+    auto notBeyond = [&](const QString& lessonWeek, const QString& comparison) {
         const QString beyond = QStringLiteral(" w.num_nedeli ") + comparison +
                                QStringLiteral(" (SELECT k.num_nedeli FROM nedeli_shedule k WHERE k.id_nedel_shedule = ?)");
-        if (engine == Engine::PostgreSQL)
+        if (pg)
             return QStringLiteral(" AND (") + lessonWeek + QStringLiteral(" IS NULL OR ") + lessonWeek +
                    QStringLiteral(" NOT IN (SELECT w.id_nedel_shedule FROM nedeli_shedule w WHERE") + beyond + QStringLiteral("))");
         return QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM nedeli_shedule w WHERE w.id_nedel_shedule = ") + lessonWeek +
                QStringLiteral(" AND") + beyond + QStringLiteral(")");
     };
-    if (when.endKey)
-        sql += notBeyond(QStringLiteral("o.beg_nedeli"), QStringLiteral(">"), *when.endKey);
-    if (when.begKey)
-        sql += notBeyond(QStringLiteral("o.end_nedeli"), QStringLiteral("<"), *when.begKey);
+    if (shape & 8)
+        sql += notBeyond(QStringLiteral("o.beg_nedeli"), QStringLiteral(">"));
+    if (shape & 16)
+        sql += notBeyond(QStringLiteral("o.end_nedeli"), QStringLiteral("<"));
     return sql;
+}
+
+}  // namespace
+
+const QString& overlapCondition(int shape) {
+    // The text depends only on which conditions apply: each is made once, not for every check.
+    static const std::array<QString, kOverlapShapes> texts = [] {
+        std::array<QString, kOverlapShapes> all;
+        for (int shape = 0; shape < kOverlapShapes; ++shape)
+            all[std::size_t(shape)] = overlapText(shape);
+        return all;
+    }();
+    return texts[std::size_t(shape)];
+}
+
+void appendOverlapValues(const Slot& slot, const When& when, QVariantList& values) {
+    values << slot.year << slot.autumn << slot.day << slot.pair;
+    if (when.excludeId != 0)
+        values << when.excludeId;
+    if (when.parity != 0)
+        values << when.parity;
+    if (when.endKey)
+        values << *when.endKey;
+    if (when.begKey)
+        values << *when.begKey;
+}
+
+QString overlapCondition(Engine engine, const Slot& slot, const When& when, QVariantList& values) {
+    appendOverlapValues(slot, when, values);
+    return overlapCondition(overlapShape(engine, when));
 }
 
 QString busyGroupsPart(Engine engine, const Slot& slot, const When& when, const QList<qint64>& groups, qint64 subGroup,

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <array>
 #include <functional>
 #include <limits>
 #include <map>
@@ -19,12 +20,23 @@
 
 namespace tt {
 
+namespace {
+
+// Names of parameters and columns are matched regardless of case; a different length, or the
+// same text, answers without the slower comparison (the program spells the names as declared).
+template <typename Name>
+bool sameName(const QString& a, const Name& b) {
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+}
+
+}  // namespace
+
 ProcedureError::ProcedureError(const QString& message)
     : std::runtime_error(message.toStdString()), message_(message) {}
 
 int ProcResult::columnIndex(const QString& name) const {
     for (int i = 0; i < columns.size(); ++i)
-        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(columns.at(i), name))
             return i;
     return -1;
 }
@@ -38,7 +50,7 @@ QVariant ProcResult::value(int row, const QString& column) const {
 
 QVariant ProcResult::output(const QString& name) const {
     for (auto it = outputs.cbegin(); it != outputs.cend(); ++it)
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(it.key(), name))
             return it.value();
     return {};
 }
@@ -92,9 +104,9 @@ const IntRule kColumnRule{nullptr, nullptr, kColumnMin, kColumnMax,
 
 const IntRule& ruleFor(const QString& procedure, const QString& parameter) {
     for (const IntRule& rule : kIntRules) {
-        if (rule.procedure && procedure.compare(QLatin1String(rule.procedure), Qt::CaseInsensitive) != 0)
+        if (rule.procedure && !sameName(procedure, QLatin1String(rule.procedure)))
             continue;
-        if (parameter.compare(QLatin1String(rule.parameter), Qt::CaseInsensitive) == 0)
+        if (sameName(parameter, QLatin1String(rule.parameter)))
             return rule;
     }
     return kColumnRule;
@@ -218,7 +230,7 @@ private:
 
     static qsizetype indexOf(const QStringList& names, const QString& name) {
         for (qsizetype i = 0; i < names.size(); ++i)
-            if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            if (sameName(names.at(i), name))
                 return i;
         return -1;
     }
@@ -227,7 +239,7 @@ private:
     // lower-cased copies of every name.
     const Value* find(const QString& name) const {
         for (const Value& v : values_)
-            if (v.name.compare(name, Qt::CaseInsensitive) == 0)
+            if (sameName(v.name, name))
                 return &v;
         return nullptr;
     }
@@ -406,20 +418,28 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
     when.parity = a.requiredInt(QStringLiteral("everyWeek"));
     when.begKey = a.optionalInt(QStringLiteral("beg_nedeli"));
     when.endKey = a.optionalInt(QStringLiteral("end_nedeli"));
-    QVariantList values{building};
     // Each auditory of the building is looked up in the auditory index. "LIMIT 1 OFFSET 0" keeps
     // PostgreSQL from turning the lookup into a hash of every lesson of the slot, which its
     // generic plan would otherwise do: a large university has thousands of lessons in a slot and
-    // a few dozen auditories in a building.
-    QString sql = QStringLiteral(
-        "SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
-        "WHERE a.id_korpus = ? AND NOT EXISTS (SELECT 1 FROM SCHSchedule o WHERE o.AuditoryID = a.id_auditorium AND ");
-    sql += conflicts::overlapCondition(engineOf(db), slot, when, values);
-    sql += QStringLiteral(
-        " LIMIT 1 OFFSET 0) AND NOT EXISTS (SELECT 1 FROM SCHDayOffAuditories d WHERE d.AuditoryID = a.id_auditorium "
-        "AND d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.WeekDayID = ? AND d.PairNumber = ?) "
-        "ORDER BY a.number");
+    // a few dozen auditories in a building. The text is made once for each shape of the lesson's
+    // time (the list is asked for at every opening of the auditory picker).
+    static const std::array<QString, conflicts::kOverlapShapes> statements = [] {
+        std::array<QString, conflicts::kOverlapShapes> all;
+        for (int shape = 0; shape < conflicts::kOverlapShapes; ++shape)
+            all[std::size_t(shape)] =
+                QStringLiteral("SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
+                               "WHERE a.id_korpus = ? AND NOT EXISTS (SELECT 1 FROM SCHSchedule o WHERE o.AuditoryID = "
+                               "a.id_auditorium AND ") +
+                conflicts::overlapCondition(shape) +
+                QStringLiteral(" LIMIT 1 OFFSET 0) AND NOT EXISTS (SELECT 1 FROM SCHDayOffAuditories d WHERE d.AuditoryID = "
+                               "a.id_auditorium AND d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.WeekDayID = ? "
+                               "AND d.PairNumber = ?) ORDER BY a.number");
+        return all;
+    }();
+    QVariantList values{building};
+    conflicts::appendOverlapValues(slot, when, values);
     values << slot.year << slot.autumn << slot.day << slot.pair;
+    const QString& sql = statements[std::size_t(conflicts::overlapShape(engineOf(db), when))];
     QSqlQuery& q = exec(db, sql, values);
     return rowsOf(q);
 }
