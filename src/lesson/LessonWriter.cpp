@@ -12,16 +12,6 @@ namespace {
 
 QVariant nullable(const std::optional<int>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Int)); }
 
-conflicts::When whenOf(const LessonData& l, int excludeId) {
-    conflicts::When w;
-    w.parity = l.parity;
-    if (l.begWeekKey)
-        w.begKey = *l.begWeekKey;
-    if (l.endWeekKey)
-        w.endKey = *l.endWeekKey;
-    w.excludeId = excludeId;
-    return w;
-}
 
 // Rolls the transaction back unless it was committed.
 class Rollback {
@@ -37,6 +27,17 @@ private:
 };
 
 }  // namespace
+
+conflicts::When whenOf(const LessonData& l, int excludeId) {
+    conflicts::When w;
+    w.parity = l.parity;
+    if (l.begWeekKey)
+        w.begKey = *l.begWeekKey;
+    if (l.endWeekKey)
+        w.endKey = *l.endWeekKey;
+    w.excludeId = excludeId;
+    return w;
+}
 
 LessonWriter::LessonWriter(TDM& dm) : dm_(dm) {}
 

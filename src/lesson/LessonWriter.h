@@ -35,6 +35,10 @@ struct LessonData {
     QList<qint64> groups;  // the stream groups in list order
 };
 
+// The time of a lesson as the clash checks compare it; excludeId is a lesson that never counts
+// against it (the edited one, 0 for none).
+conflicts::When whenOf(const LessonData& lesson, int excludeId);
+
 // What the checks of a lesson found, in the order the editor reports them.
 struct CheckResult {
     bool boardGroupBusy = false;  // the board's own group cannot take the lesson in the cell

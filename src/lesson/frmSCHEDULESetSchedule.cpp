@@ -615,14 +615,8 @@ LessonData TformSCHEDULESetSchedule::lessonData(int parity, int subGroup) const 
 QString TformSCHEDULESetSchedule::disciplineInAuditory(const LessonData& lesson) {
     QueryObject& q = ctx_.DM.ADOQ_Error;
     q.close();
-    conflicts::When when;
-    when.parity = lesson.parity;
-    if (lesson.begWeekKey)
-        when.begKey = *lesson.begWeekKey;
-    if (lesson.endWeekKey)
-        when.endKey = *lesson.endWeekKey;
     QVariantList values{lesson.auditory};
-    const QString overlap = conflicts::overlapCondition(ctx_.DM.engine(), lesson.slot, when, values);
+    const QString overlap = conflicts::overlapCondition(ctx_.DM.engine(), lesson.slot, whenOf(lesson, 0), values);
     q.setSql(QStringLiteral("SELECT e.discipline AS \"Дисциплина\" FROM V_SCHShedule_Error_aud e WHERE e.ID IN "
                             "(SELECT o.ID FROM SCHSchedule o WHERE o.AuditoryID = ? AND ") +
                  overlap + QStringLiteral(") ORDER BY e.ID"),
