@@ -7,7 +7,6 @@
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 
-#include <algorithm>
 
 namespace tt {
 
@@ -50,27 +49,19 @@ QString TformSCHEDULESetSchedule::chosenKafedraID() const {
 
 void TformSCHEDULESetSchedule::FormCreate() {
     TDM& dm = ctx_.DM;
-    // The teaching weeks and the kinds of lesson are small lists read together: one round trip.
-    // The last-week list holds the first-week list's rows in the opposite order.
-    QueryObject& q = dm.ADOQTemp;
-    q.close();
-    q.setSql(QStringLiteral("SELECT 1 AS list, id_nedel_shedule AS id, num_nedeli AS sort, NULL AS name FROM nedeli_shedule "
-                            "UNION ALL SELECT 2, ID, ID, StudyTypeName_Full FROM SCHStudyType ORDER BY 1, 3"));
-    q.open();
-    QList<QueryObject::Row> weeks;
-    studyTypeRows_.clear();
-    for (q.first(); !q.eof(); q.next()) {
-        if (q.integer(QStringLiteral("list")) == 1)
-            weeks << QueryObject::Row{q.value(QStringLiteral("id")), q.value(QStringLiteral("sort"))};
-        else
-            studyTypeRows_ << std::pair{q.text(QStringLiteral("id")), q.text(QStringLiteral("name"))};
+    // The teaching weeks are fixed for the whole timetable: they are read once for each opening
+    // of the board (which closes them), not for every lesson. The last-week list holds the
+    // first-week list's rows in the opposite order.
+    if (!dm.ADOQ_beg_nedeli.isOpen() || !dm.ADOQ_end_nedeli.isOpen()) {
+        dm.ADOQ_beg_nedeli.setSql(
+            QStringLiteral("SELECT id_nedel_shedule, num_nedeli FROM nedeli_shedule ORDER BY num_nedeli"));
+        dm.ADOQ_beg_nedeli.open();
+        QList<QueryObject::Row> descending;
+        for (int i = dm.ADOQ_beg_nedeli.recordCount() - 1; i >= 0; --i)
+            descending << QueryObject::Row{dm.ADOQ_beg_nedeli.value(i, QStringLiteral("id_nedel_shedule")),
+                                           dm.ADOQ_beg_nedeli.value(i, QStringLiteral("num_nedeli"))};
+        dm.ADOQ_end_nedeli.openWith({QStringLiteral("id_nedel_shedule"), QStringLiteral("num_nedeli")}, descending);
     }
-    q.close();
-    studyTypesRead_ = true;
-    const QStringList weekColumns{QStringLiteral("id_nedel_shedule"), QStringLiteral("num_nedeli")};
-    dm.ADOQ_beg_nedeli.openWith(weekColumns, weeks);
-    std::reverse(weeks.begin(), weeks.end());
-    dm.ADOQ_end_nedeli.openWith(weekColumns, weeks);
     if (!dm.ADOQ_V_time.isOpen())
         dm.ADOQ_V_time.open();
 }
@@ -192,19 +183,15 @@ void TformSCHEDULESetSchedule::LoadSubjects() {
 void TformSCHEDULESetSchedule::LoadStudyTypes() {
     cbStudyType.clear();
     strStudyTypeIDs.clear();
-    if (!studyTypesRead_) {
-        QueryObject& q = ctx_.DM.ADOQTemp;
-        q.close();
-        q.setSql(QStringLiteral("SELECT * FROM SCHStudyType ORDER BY ID"));
-        q.open();
-        for (q.first(); !q.eof(); q.next())
-            studyTypeRows_ << std::pair{q.text(QStringLiteral("ID")), q.text(QStringLiteral("StudyTypeName_Full"))};
-        q.close();
+    QueryObject& q = ctx_.DM.ADOQTemp;
+    q.close();
+    q.setSql(QStringLiteral("SELECT * FROM SCHStudyType ORDER BY ID"));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        cbStudyType.items << q.text(QStringLiteral("StudyTypeName_Full"));
+        strStudyTypeIDs << q.text(QStringLiteral("ID"));
     }
-    for (const auto& [id, name] : studyTypeRows_) {
-        cbStudyType.items << name;
-        strStudyTypeIDs << id;
-    }
+    q.close();
 }
 
 void TformSCHEDULESetSchedule::FillEveryWeekList() {

@@ -134,9 +134,6 @@ private:
 
     AppContext& ctx_;
     QueryObject cellLessons_;
-    // The kinds of lesson (id, name), read with the teaching weeks when the dialog is made.
-    QList<std::pair<QString, QString>> studyTypeRows_;
-    bool studyTypesRead_ = false;
     QString shownChoices_;
 };
 
