@@ -1,5 +1,6 @@
 #include "Sql.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
@@ -80,11 +81,27 @@ void prepareSqliteConnection(QSqlDatabase& db) {
     }
     exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
-    exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // In WAL mode NORMAL syncs only at checkpoints: a power failure could take back lessons the
+    // clerk was told were saved. FULL syncs the log at every commit.
+    exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
     // A timetable of many years is hundreds of megabytes; what the board and the checks read
     // should stay in memory between two uses instead of being read from the file again.
     exec(db, QStringLiteral("PRAGMA cache_size = -65536"));
     exec(db, QStringLiteral("PRAGMA mmap_size = 268435456"));
+}
+
+}  // namespace
+
+namespace {
+
+// Made before SQLite opens it, so that the database never exists with wider rights: the lessons
+// and the users' password hashes are nobody else's business. SQLite gives its -wal and -shm files
+// the rights of the database file.
+void createOwnerOnlyFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw SqlError(QStringLiteral("Не удаётся создать файл базы данных %1: %2").arg(path, file.errorString()),
+                       QStringLiteral("14"));
 }
 
 }  // namespace
@@ -96,6 +113,8 @@ QSqlDatabase openDatabase(const DbTarget& target, const QString& connectionName)
         // Opening a missing file would make an empty database there; only creation may do that.
         if (!target.createFile && !QFileInfo::exists(target.sqlitePath))
             throw SqlError(QStringLiteral("Нет файла базы данных %1.").arg(target.sqlitePath), QStringLiteral("14"));
+        if (target.createFile && !QFileInfo::exists(target.sqlitePath))
+            createOwnerOnlyFile(target.sqlitePath);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(target.sqlitePath);
         // Writers wait for each other up to the command time-out instead of failing at once.
@@ -116,7 +135,11 @@ QSqlDatabase openDatabase(const DbTarget& target, const QString& connectionName)
     db.setUserName(target.user);
     if (!target.password.isEmpty())
         db.setPassword(target.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c statement_timeout=60000 -c plan_cache_mode=force_generic_plan'"));
+    // The test cluster and some servers run with synchronous_commit off for speed; the editor's
+    // own sessions still ask for commits that are on disk before the clerk is told "saved".
+    db.setConnectOptions(QStringLiteral(
+        "connect_timeout=10;options='-c statement_timeout=60000 -c plan_cache_mode=force_generic_plan "
+        "-c synchronous_commit=on'"));
     if (!db.open()) {
         const SqlError err = toSqlError(db.lastError());
         db = QSqlDatabase();

@@ -47,6 +47,8 @@ private:
 Engine engineOf(const QSqlDatabase& db);
 
 // Opens a new named connection; throws SqlError with the server's message when it fails.
+// A new SQLite file is made readable by its owner only. Every connection asks for commits that
+// survive a power failure (synchronous_commit on PostgreSQL, synchronous FULL on SQLite).
 QSqlDatabase openDatabase(const DbTarget& target, const QString& connectionName);
 
 // Closes and removes a named connection.
