@@ -102,7 +102,21 @@ CheckResult LessonWriter::check(const LessonData& l, int lessonId, int checkSubG
 
 void LessonWriter::beginSlotTransaction(const conflicts::Slot& slot) {
     const qint64 key = ((slot.year * 2 + slot.autumn) * 8 + slot.day) * 16 + slot.pair;
-    dm_.beginLockedTransaction(0x54540001, int(key & 0x7fffffff));
+    try {
+        dm_.beginLockedTransaction(0x54540001, int(key & 0x7fffffff));
+    } catch (const SqlError& e) {
+        // Another clerk's save of the same pair held the lock longer than this session waits
+        // (lock_timeout or statement_timeout); nothing was written, and trying again is all
+        // the clerk can do.
+        const DbErrorKind kind = classify(e, dm_.engine());
+        if (kind != DbErrorKind::Busy && kind != DbErrorKind::Timeout)
+            throw;
+        throw SqlError(dm_.engine() == Engine::PostgreSQL
+                           ? QStringLiteral("Пара сейчас занята сохранением другого пользователя, попробуйте ещё раз.")
+                           : QStringLiteral("База данных сейчас занята сохранением другого пользователя, "
+                                            "попробуйте ещё раз."),
+                       e.code());
+    }
 }
 
 WriteOutcome LessonWriter::insert(const LessonData& lesson, qint64 boardGroup, const QString& confirmedObjects) {

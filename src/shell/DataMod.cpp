@@ -120,14 +120,19 @@ void TDM::beginTransaction() {
 }
 
 void TDM::beginLockedTransaction(int space, int key) {
-    if (engine() != Engine::PostgreSQL) {
-        beginTransaction();
+    beginTransaction();
+    if (engine() != Engine::PostgreSQL)
         return;
+    // The lock has a statement of its own: sent together with BEGIN in one text, its failure
+    // (a lock wait that ran out) would not be reported, and the next statement would only say
+    // that the transaction is aborted.
+    try {
+        QSqlQuery& q = run(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {space, key});
+        q.finish();
+    } catch (const SqlError&) {
+        rollback();
+        throw;
     }
-    // Both numbers are the program's own, so they may stand in the text; a statement without
-    // values is sent as it is, both parts in one round trip.
-    inTransaction_ = true;
-    run(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1, %2)").arg(space).arg(key));
 }
 
 void TDM::commit() {

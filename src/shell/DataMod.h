@@ -46,8 +46,9 @@ public:
     // Writers on SQLite take the write lock at once (BEGIN IMMEDIATE) and so queue behind each
     // other; on PostgreSQL a failed statement makes rollback the only way on.
     void beginTransaction();
-    // A transaction that first waits for the advisory lock (space, key) on PostgreSQL, sent as one
-    // round trip; on SQLite the write lock of BEGIN IMMEDIATE serialises every writer anyway.
+    // A transaction that first waits for the advisory lock (space, key) on PostgreSQL; on SQLite
+    // the write lock of BEGIN IMMEDIATE serialises every writer anyway. A lock wait that runs out
+    // (lock_timeout, statement_timeout) is thrown with the server's code after the rollback.
     void beginLockedTransaction(int space, int key);
     void commit();
     void rollback();
