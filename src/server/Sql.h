@@ -23,6 +23,10 @@ struct DbTarget {
     QString user;
     QString password;  // never logged or shown
     bool createFile = false;  // SQLite: make the file when it is missing (only when creating a database)
+    // PostgreSQL: libpq's sslmode and the root certificate that verifies the server. Empty: what
+    // libpq's environment (PGSSLMODE, PGSSLROOTCERT) says, else libpq's defaults.
+    QString sslMode;
+    QString sslRootCert;
 
     static DbTarget sqlite(const QString& path);
     static DbTarget postgres(const QString& host, int port, const QString& database, const QString& user,

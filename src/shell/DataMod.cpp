@@ -68,7 +68,21 @@ const QString kCommitLost = QStringLiteral(
 
 }  // namespace
 
-void TDM::setConnectionTarget(const DbTarget& target) { target_ = target; }
+void TDM::setConnectionTarget(const DbTarget& target) {
+    target_ = target;
+    if (target_.engine == Engine::PostgreSQL) {
+        if (target_.sslMode.isEmpty())
+            target_.sslMode = sslMode_;
+        if (target_.sslRootCert.isEmpty())
+            target_.sslRootCert = sslRootCert_;
+    }
+}
+
+void TDM::setSecureConnection(const QString& sslMode, const QString& sslRootCert) {
+    sslMode_ = sslMode;
+    sslRootCert_ = sslRootCert;
+    setConnectionTarget(target_);
+}
 
 void TDM::setReconnectDelays(int firstMs, int longestMs) {
     firstDelayMs_ = qMax(1, firstMs);

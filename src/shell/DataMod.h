@@ -26,6 +26,9 @@ public:
     // ADOCon: where the connection goes (the login sets it) and its state.
     void setConnectionTarget(const DbTarget& target);
     const DbTarget& connectionTarget() const { return target_; }
+    // The TLS settings of the program (settings.ini) for every PostgreSQL target that brings
+    // none of its own; empty values leave the choice to libpq's environment.
+    void setSecureConnection(const QString& sslMode, const QString& sslRootCert);
     // Opens the connection; throws SqlError with the server's message.
     void open();
     void close();
@@ -86,6 +89,8 @@ private:
 
     QString connectionName_;
     DbTarget target_;
+    QString sslMode_;
+    QString sslRootCert_;
     QSqlDatabase db_;
     bool wanted_ = false;  // opened and not closed since: a lost connection is opened again
     bool lost_ = false;
