@@ -73,7 +73,11 @@ CheckResult LessonWriter::check(const LessonData& l, int lessonId, int checkSubG
     QSet<qint64> busyGroups;
     QHash<int, QHash<qint64, QString>> named;  // busy or not-working teachers and auditory by kind, then id
     CheckResult result;
-    for (const conflicts::Found& f : conflicts::run(dm_.connection(), parts, values)) {
+    // Through the data module, so that a connection lost here counts as lost in the middle of the
+    // save (nothing saved, opened again at the next use).
+    const QList<conflicts::Found> rows =
+        parts.isEmpty() ? QList<conflicts::Found>() : conflicts::read(dm_.run(conflicts::statement(parts), values));
+    for (const conflicts::Found& f : rows) {
         if (f.kind == conflicts::BusyGroup)
             busyGroups.insert(f.id);
         else if (f.kind == conflicts::OffGroup)

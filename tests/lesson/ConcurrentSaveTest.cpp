@@ -218,6 +218,61 @@ TEST(ConcurrentSavePostgres, ALockWaitThatRunsOutSaysThePairIsBusyAndWritesNothi
     }
 }
 
+// The connection drops while the save waits for its pair's lock: the clerk is told that nothing
+// was saved, and the same data module saves the lesson once the pair is free.
+TEST(ConcurrentSavePostgres, AConnectionLostWhileWaitingForThePairSaysNothingWasSaved) {
+    if (!postgresAdmin())
+        GTEST_SKIP() << "needs TT_PG_HOST";
+    TestDatabase database(Engine::PostgreSQL);
+    insertReferenceData(database.db());
+    LessonData l = lessonInRound(0);
+    l.groups = {1};
+    const qint64 key = ((l.slot.year * 2 + l.slot.autumn) * 8 + l.slot.day) * 16 + l.slot.pair;
+    QSqlDatabase other = database.openAnother();
+    exec(other, QStringLiteral("SELECT pg_advisory_lock(?, ?)"), {0x54540001, int(key)});
+
+    QString firstError;
+    WriteOutcome::Kind second = WriteOutcome::CellTaken;
+    QString secondError;
+    const DbTarget target = database.target();
+    std::thread clerk([&] {
+        TDM dm;
+        dm.setConnectionTarget(target);
+        dm.open();
+        LessonWriter writer(dm);
+        try {
+            writer.insert(l, 1, QString());
+        } catch (const SqlError& e) {
+            firstError = e.message();
+        }
+        try {
+            second = writer.insert(l, 1, QString()).kind;
+        } catch (const SqlError& e) {
+            secondError = e.message();
+        }
+    });
+    // The clerk's backend, once it waits for the lock.
+    int waiting = 0;
+    for (int i = 0; i < 300 && waiting == 0; ++i) {
+        waiting = scalar(other, QStringLiteral("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
+                                               "AND objid = ?"),
+                         {int(key)})
+                      .toInt();
+        if (waiting == 0)
+            QThread::msleep(20);
+    }
+    EXPECT_NE(waiting, 0);
+    exec(other, QStringLiteral("SELECT pg_terminate_backend(?)"), {waiting});
+    exec(other, QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {0x54540001, int(key)});
+    clerk.join();
+
+    EXPECT_EQ(firstError, QStringLiteral("Изменения не сохранены: соединение с сервером базы данных потеряно. "
+                                         "Попробуйте ещё раз."));
+    EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+    EXPECT_EQ(second, WriteOutcome::Saved);
+    EXPECT_EQ(scalar(database.db(), QStringLiteral("SELECT COUNT(*) FROM SCHSchedule")).toInt(), 1);
+}
+
 TT_INSTANTIATE_ON_BOTH_ENGINES(ConcurrentSave);
 
 }  // namespace
