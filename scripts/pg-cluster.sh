@@ -3,6 +3,9 @@
 #   scripts/pg-cluster.sh start   fresh cluster in a temp dir on 127.0.0.1:<free port>
 #   scripts/pg-cluster.sh stop    stop it and delete everything (safe to repeat)
 #   scripts/pg-cluster.sh env     print export lines for the running cluster
+#   scripts/pg-cluster.sh stop-immediate     stop it as a crash would (pg_ctl -m immediate), keep its data
+#   scripts/pg-cluster.sh start-stopped      start the recorded cluster again, on the same port
+#   scripts/pg-cluster.sh restart-immediate  both: what the tests of a lost connection use
 # State file: $TT_PG_STATE (default build/pg-cluster.state).
 # As root the server runs as the 'postgres' system user; otherwise as the caller.
 set -euo pipefail
@@ -179,9 +182,41 @@ do_env() {
   echo "export TT_PG_USER=postgres"
 }
 
+recorded_dir() {
+  local dir
+  dir="$(state_get TT_PG_DIR)"
+  [[ -n "$dir" && -d "$dir/data" ]] || die "no cluster recorded in $STATE"
+  case "$dir" in
+    "$TMP_PREFIX"*) ;;
+    *) die "refusing to touch '$dir' (not $TMP_PREFIX*)" ;;
+  esac
+  echo "$dir"
+}
+
+do_stop_immediate() {
+  local dir
+  dir="$(recorded_dir)"
+  as_pg "$PGBIN/pg_ctl" stop -D "$dir/data" -m immediate -w -t 30 >/dev/null
+}
+
+do_start_stopped() {
+  local dir port i
+  dir="$(recorded_dir)"
+  port="$(state_get TT_PG_PORT)"
+  as_pg "$PGBIN/pg_ctl" start -D "$dir/data" -l "$dir/postgres.log" -w -t 60 >/dev/null
+  for i in $(seq 1 60); do
+    if "$PGBIN/pg_isready" -q -h "$HOST" -p "$port" -t 2; then return 0; fi
+    sleep 0.2
+  done
+  die "server on $HOST:$port did not become ready"
+}
+
 case "${1:-}" in
   start) do_start ;;
   stop) do_stop ;;
   env) do_env ;;
-  *) echo "usage: $0 start|stop|env" >&2; exit 2 ;;
+  stop-immediate) do_stop_immediate ;;
+  start-stopped) do_start_stopped ;;
+  restart-immediate) do_stop_immediate; do_start_stopped ;;
+  *) echo "usage: $0 start|stop|env|stop-immediate|start-stopped|restart-immediate" >&2; exit 2 ;;
 esac

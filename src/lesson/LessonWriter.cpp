@@ -74,7 +74,11 @@ CheckResult LessonWriter::check(const LessonData& l, int lessonId, int checkSubG
     QSet<qint64> busyGroups;
     QHash<int, QHash<qint64, QString>> named;  // busy or not-working teachers and auditory by kind, then id
     CheckResult result;
-    for (const conflicts::Found& f : conflicts::run(dm_.connection(), parts, values)) {
+    // Through the data module, so that a connection lost here counts as lost in the middle of the
+    // save (nothing saved, opened again at the next use).
+    const QList<conflicts::Found> rows =
+        parts.isEmpty() ? QList<conflicts::Found>() : conflicts::read(dm_.run(conflicts::statement(parts), values));
+    for (const conflicts::Found& f : rows) {
         if (f.kind == conflicts::BusyGroup)
             busyGroups.insert(f.id);
         else if (f.kind == conflicts::OffGroup)
@@ -103,7 +107,21 @@ CheckResult LessonWriter::check(const LessonData& l, int lessonId, int checkSubG
 
 void LessonWriter::beginSlotTransaction(const conflicts::Slot& slot) {
     const qint64 key = ((slot.year * 2 + slot.autumn) * 8 + slot.day) * 16 + slot.pair;
-    dm_.beginLockedTransaction(0x54540001, int(key & 0x7fffffff));
+    try {
+        dm_.beginLockedTransaction(0x54540001, int(key & 0x7fffffff));
+    } catch (const SqlError& e) {
+        // Another clerk's save of the same pair held the lock longer than this session waits
+        // (lock_timeout or statement_timeout); nothing was written, and trying again is all
+        // the clerk can do.
+        const DbErrorKind kind = classify(e, dm_.engine());
+        if (kind != DbErrorKind::Busy && kind != DbErrorKind::Timeout)
+            throw;
+        throw SqlError(dm_.engine() == Engine::PostgreSQL
+                           ? QStringLiteral("Пара сейчас занята сохранением другого пользователя, попробуйте ещё раз.")
+                           : QStringLiteral("База данных сейчас занята сохранением другого пользователя, "
+                                            "попробуйте ещё раз."),
+                       e.code());
+    }
 }
 
 WriteOutcome LessonWriter::insert(const LessonData& lesson, qint64 boardGroup, const QString& confirmedObjects) {

@@ -178,10 +178,15 @@ QString offAuditoryPart(const Slot& slot, qint64 auditory, QVariantList& values)
 }
 
 QList<Found> run(const QSqlDatabase& db, const QStringList& parts, const QVariantList& values) {
-    QList<Found> found;
     if (parts.isEmpty())
-        return found;
-    QSqlQuery& q = exec(db, parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1"), values);
+        return {};
+    return read(exec(db, statement(parts), values));
+}
+
+QString statement(const QStringList& parts) { return parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1"); }
+
+QList<Found> read(QSqlQuery& q) {
+    QList<Found> found;
     while (q.next())
         found.append({q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toString()});
     return found;

@@ -62,5 +62,9 @@ void appendOverlapValues(const Slot& slot, const When& when, QVariantList& value
 
 // Runs the parts as one statement; rows ordered by kind.
 QList<Found> run(const QSqlDatabase& db, const QStringList& parts, const QVariantList& values);
+// The same in two steps, for a caller that runs statements its own way: the statement of the
+// parts (not empty), and the rows of its result.
+QString statement(const QStringList& parts);
+QList<Found> read(QSqlQuery& result);
 
 }  // namespace tt::conflicts

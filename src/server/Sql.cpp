@@ -1,7 +1,9 @@
 #include "Sql.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcessEnvironment>
 #include <QSqlDriver>
 #include <array>
 #include <QSqlError>
@@ -80,11 +82,68 @@ void prepareSqliteConnection(QSqlDatabase& db) {
     }
     exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
-    exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // In WAL mode NORMAL syncs only at checkpoints: a power failure could take back lessons the
+    // clerk was told were saved. FULL syncs the log at every commit.
+    exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
     // A timetable of many years is hundreds of megabytes; what the board and the checks read
     // should stay in memory between two uses instead of being read from the file again.
     exec(db, QStringLiteral("PRAGMA cache_size = -65536"));
     exec(db, QStringLiteral("PRAGMA mmap_size = 268435456"));
+}
+
+}  // namespace
+
+namespace {
+
+// The TLS settings a PostgreSQL connection goes with: the target's own, else libpq's
+// environment, so that the failure message can name what was asked for.
+struct TlsChoice {
+    QString mode;
+    QString rootCert;
+    bool required() const {
+        return mode == QLatin1String("require") || mode == QLatin1String("verify-ca") ||
+               mode == QLatin1String("verify-full");
+    }
+};
+
+TlsChoice tlsChoiceOf(const DbTarget& target) {
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    TlsChoice tls;
+    tls.mode = (target.sslMode.isEmpty() ? env.value(QStringLiteral("PGSSLMODE")) : target.sslMode).trimmed();
+    tls.rootCert = target.sslRootCert.isEmpty() ? env.value(QStringLiteral("PGSSLROOTCERT")) : target.sslRootCert;
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"),
+                                   QStringLiteral("verify-full")};
+    if (!tls.mode.isEmpty() && !modes.contains(tls.mode))
+        throw SqlError(QStringLiteral("Неизвестный режим защищённого соединения sslmode=%1; допустимы: %2.")
+                           .arg(tls.mode, modes.join(QStringLiteral(", "))),
+                       QStringLiteral("08001"));
+    if (!tls.rootCert.isEmpty() && !QFileInfo(tls.rootCert).isReadable())
+        throw SqlError(QStringLiteral("Файл корневого сертификата %1 не найден или недоступен для чтения.").arg(tls.rootCert),
+                       QStringLiteral("08001"));
+    return tls;
+}
+
+// A value in libpq's connection string. Qt turns every ';' of the options into a separator, so a
+// value holding one cannot be passed at all.
+QString conninfoValue(const QString& value) {
+    if (value.contains(QLatin1Char(';')))
+        throw SqlError(QStringLiteral("Параметр подключения не может содержать символ «;»: %1").arg(value),
+                       QStringLiteral("08001"));
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// Made before SQLite opens it, so that the database never exists with wider rights: the lessons
+// and the users' password hashes are nobody else's business. SQLite gives its -wal and -shm files
+// the rights of the database file.
+void createOwnerOnlyFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw SqlError(QStringLiteral("Не удаётся создать файл базы данных %1: %2").arg(path, file.errorString()),
+                       QStringLiteral("14"));
 }
 
 }  // namespace
@@ -96,6 +155,8 @@ QSqlDatabase openDatabase(const DbTarget& target, const QString& connectionName)
         // Opening a missing file would make an empty database there; only creation may do that.
         if (!target.createFile && !QFileInfo::exists(target.sqlitePath))
             throw SqlError(QStringLiteral("Нет файла базы данных %1.").arg(target.sqlitePath), QStringLiteral("14"));
+        if (target.createFile && !QFileInfo::exists(target.sqlitePath))
+            createOwnerOnlyFile(target.sqlitePath);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(target.sqlitePath);
         // Writers wait for each other up to the command time-out instead of failing at once.
@@ -109,6 +170,7 @@ QSqlDatabase openDatabase(const DbTarget& target, const QString& connectionName)
         prepareSqliteConnection(db);
         return db;
     }
+    const TlsChoice tls = tlsChoiceOf(target);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     db.setHostName(target.host);
     db.setPort(target.port);
@@ -116,11 +178,30 @@ QSqlDatabase openDatabase(const DbTarget& target, const QString& connectionName)
     db.setUserName(target.user);
     if (!target.password.isEmpty())
         db.setPassword(target.password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c statement_timeout=60000 -c plan_cache_mode=force_generic_plan'"));
+    // The test cluster and some servers run with synchronous_commit off for speed; the editor's
+    // own sessions still ask for commits that are on disk before the clerk is told "saved".
+    QString options = QStringLiteral(
+        "connect_timeout=10;options='-c statement_timeout=60000 -c plan_cache_mode=force_generic_plan "
+        "-c synchronous_commit=on'");
+    if (!tls.mode.isEmpty())
+        options += QStringLiteral(";sslmode=") + conninfoValue(tls.mode);
+    if (!tls.rootCert.isEmpty())
+        options += QStringLiteral(";sslrootcert=") + conninfoValue(tls.rootCert);
+    db.setConnectOptions(options);
     if (!db.open()) {
-        const SqlError err = toSqlError(db.lastError());
+        SqlError err = toSqlError(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
+        if (tls.required())
+            err = SqlError(QStringLiteral("Не удалось установить защищённое соединение с сервером %1:%2 (sslmode=%3, "
+                                          "корневой сертификат %4). Сервер недоступен или его сертификат не "
+                                          "подтверждён этим корневым сертификатом; проверьте SSLMode и SSLRootCert "
+                                          "в settings.ini. Ответ: %5")
+                               .arg(target.host)
+                               .arg(target.port)
+                               .arg(tls.mode, tls.rootCert.isEmpty() ? QStringLiteral("по умолчанию libpq") : tls.rootCert,
+                                    err.message()),
+                           err.code());
         throw err;
     }
     return db;

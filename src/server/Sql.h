@@ -23,6 +23,10 @@ struct DbTarget {
     QString user;
     QString password;  // never logged or shown
     bool createFile = false;  // SQLite: make the file when it is missing (only when creating a database)
+    // PostgreSQL: libpq's sslmode and the root certificate that verifies the server. Empty: what
+    // libpq's environment (PGSSLMODE, PGSSLROOTCERT) says, else libpq's defaults.
+    QString sslMode;
+    QString sslRootCert;
 
     static DbTarget sqlite(const QString& path);
     static DbTarget postgres(const QString& host, int port, const QString& database, const QString& user,
@@ -47,6 +51,8 @@ private:
 Engine engineOf(const QSqlDatabase& db);
 
 // Opens a new named connection; throws SqlError with the server's message when it fails.
+// A new SQLite file is made readable by its owner only. Every connection asks for commits that
+// survive a power failure (synchronous_commit on PostgreSQL, synchronous FULL on SQLite).
 QSqlDatabase openDatabase(const DbTarget& target, const QString& connectionName);
 
 // Closes and removes a named connection.

@@ -59,32 +59,109 @@ TDM::TDM()
 
 TDM::~TDM() { close(); }
 
-void TDM::setConnectionTarget(const DbTarget& target) { target_ = target; }
+namespace {
+
+const QString kNotSaved = QStringLiteral(
+    "Изменения не сохранены: соединение с сервером базы данных потеряно. Попробуйте ещё раз.");
+const QString kCommitLost = QStringLiteral(
+    "Соединение с сервером базы данных потеряно при подтверждении изменений: проверьте, сохранились ли они.");
+
+}  // namespace
+
+void TDM::setConnectionTarget(const DbTarget& target) {
+    target_ = target;
+    if (target_.engine == Engine::PostgreSQL) {
+        if (target_.sslMode.isEmpty())
+            target_.sslMode = sslMode_;
+        if (target_.sslRootCert.isEmpty())
+            target_.sslRootCert = sslRootCert_;
+    }
+}
+
+void TDM::setSecureConnection(const QString& sslMode, const QString& sslRootCert) {
+    sslMode_ = sslMode;
+    sslRootCert_ = sslRootCert;
+    setConnectionTarget(target_);
+}
+
+void TDM::setReconnectDelays(int firstMs, int longestMs) {
+    firstDelayMs_ = qMax(1, firstMs);
+    longestDelayMs_ = qMax(firstDelayMs_, longestMs);
+}
+
+qint64 TDM::reconnectWaitMs() const {
+    if (!wanted_ || !lost_)
+        return 0;
+    return qMax<qint64>(0, nextAttempt_.remainingTime());
+}
 
 void TDM::open() {
     close();
     db_ = openDatabase(target_, connectionName_);
+    wanted_ = true;
     lost_ = false;
     inTransaction_ = false;
+    delayMs_ = 0;
     countBase_ = 0;
 }
 
 void TDM::close() {
+    wanted_ = false;
+    lost_ = false;
+    inTransaction_ = false;
     if (!db_.isValid())
         return;
     forgetPreparedStatements(db_);
     db_ = QSqlDatabase();
     closeDatabase(connectionName_);
-    inTransaction_ = false;
 }
 
 bool TDM::connected() const { return db_.isValid() && db_.isOpen() && !lost_; }
 
+QString TDM::lostCode() const {
+    // Codes that classify() reads as a lost connection on each engine.
+    return engine() == Engine::PostgreSQL ? QStringLiteral("08006") : QStringLiteral("14");
+}
+
+void TDM::markLost() {
+    // The next use opens the connection again, with its statements prepared anew; a transaction
+    // in progress is gone with it.
+    if (!lost_) {
+        lost_ = true;
+        delayMs_ = 0;
+        nextAttempt_ = QDeadlineTimer(0);
+    }
+    inTransaction_ = false;
+}
+
+void TDM::reopen() {
+    if (!nextAttempt_.hasExpired())
+        throw SqlError(QStringLiteral("Нет соединения с сервером базы данных. Повторите попытку через несколько секунд."),
+                       lostCode());
+    // The statement count goes on across the new connection.
+    if (db_.isValid()) {
+        countBase_ -= statementsSent(db_);
+        forgetPreparedStatements(db_);
+        db_ = QSqlDatabase();
+    }
+    try {
+        db_ = openDatabase(target_, connectionName_);
+    } catch (const SqlError& e) {
+        lost_ = true;
+        delayMs_ = delayMs_ == 0 ? firstDelayMs_ : qMin(delayMs_ * 2, longestDelayMs_);
+        nextAttempt_ = QDeadlineTimer(delayMs_);
+        throw SqlError(QStringLiteral("Нет соединения с сервером базы данных: %1").arg(e.message()),
+                       e.code().isEmpty() ? lostCode() : e.code());
+    }
+    lost_ = false;
+    delayMs_ = 0;
+}
+
 const QSqlDatabase& TDM::connection() {
-    if (!db_.isValid())
+    if (!wanted_)
         throw SqlError(QStringLiteral("Нет соединения с базой данных."));
-    if (lost_ || !db_.isOpen())
-        open();
+    if (lost_ || !db_.isValid() || !db_.isOpen())
+        reopen();
     return db_;
 }
 
@@ -94,13 +171,18 @@ decltype(auto) TDM::guarded(F&& work) {
     try {
         return work();
     } catch (const SqlError& e) {
-        if (classify(e, engine()) == DbErrorKind::ConnectionLost || !db_.isOpen()) {
-            // The next use opens the connection again, with its statements prepared anew; a
-            // transaction in progress is gone with it.
-            lost_ = true;
-            inTransaction_ = false;
-        }
-        throw;
+        if (classify(e, engine()) != DbErrorKind::ConnectionLost && db_.isOpen())
+            throw;
+        const bool inTransaction = inTransaction_;
+        markLost();
+        // A dropped connection often comes without any code; give it one, so that callers can
+        // tell it from a refused statement.
+        const QString code = e.code().isEmpty() ? lostCode() : e.code();
+        if (committing_)
+            throw SqlError(kCommitLost, code);
+        if (inTransaction)
+            throw SqlError(kNotSaved, code);
+        throw SqlError(e.message(), code);
     }
 }
 
@@ -114,24 +196,58 @@ ProcResult TDM::callProcedure(const QString& name, const ProcParams& params) {
     return guarded([&] { return tt::callProcedure(db_, name, params); });
 }
 
-void TDM::beginTransaction() {
-    run(engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+void TDM::begin(const QString& sql) {
+    const bool believedOpen = wanted_ && !lost_ && db_.isValid() && db_.isOpen();
+    try {
+        run(sql);
+    } catch (const SqlError& e) {
+        if (classify(e, engine()) != DbErrorKind::ConnectionLost)
+            throw;
+        // A connection that died unnoticed (the server restarted meanwhile) shows it at the first
+        // statement; nothing of the transaction was sent yet, so open anew and begin once more.
+        // A connection already known to be lost waits for its delay instead.
+        if (!believedOpen)
+            throw SqlError(kNotSaved + QLatin1Char(' ') + e.message(), e.code());
+        try {
+            run(sql);
+        } catch (const SqlError& again) {
+            if (classify(again, engine()) == DbErrorKind::ConnectionLost)
+                throw SqlError(kNotSaved + QLatin1Char(' ') + again.message(), again.code());
+            throw;
+        }
+    }
     inTransaction_ = true;
+}
+
+void TDM::beginTransaction() {
+    begin(engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
 void TDM::beginLockedTransaction(int space, int key) {
-    if (engine() != Engine::PostgreSQL) {
-        beginTransaction();
+    beginTransaction();
+    if (engine() != Engine::PostgreSQL)
         return;
+    // The lock has a statement of its own: sent together with BEGIN in one text, its failure
+    // (a lock wait that ran out) would not be reported, and the next statement would only say
+    // that the transaction is aborted.
+    try {
+        QSqlQuery& q = run(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {space, key});
+        q.finish();
+    } catch (const SqlError&) {
+        rollback();
+        throw;
     }
-    // Both numbers are the program's own, so they may stand in the text; a statement without
-    // values is sent as it is, both parts in one round trip.
-    inTransaction_ = true;
-    run(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1, %2)").arg(space).arg(key));
 }
 
 void TDM::commit() {
-    run(QStringLiteral("COMMIT"));
+    committing_ = true;
+    try {
+        run(QStringLiteral("COMMIT"));
+    } catch (const SqlError&) {
+        committing_ = false;
+        throw;
+    }
+    committing_ = false;
     inTransaction_ = false;
 }
 

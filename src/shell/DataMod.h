@@ -6,6 +6,7 @@
 #include "server/Procedures.h"
 #include "server/Sql.h"
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -25,17 +26,28 @@ public:
     // ADOCon: where the connection goes (the login sets it) and its state.
     void setConnectionTarget(const DbTarget& target);
     const DbTarget& connectionTarget() const { return target_; }
+    // The TLS settings of the program (settings.ini) for every PostgreSQL target that brings
+    // none of its own; empty values leave the choice to libpq's environment.
+    void setSecureConnection(const QString& sslMode, const QString& sslRootCert);
     // Opens the connection; throws SqlError with the server's message.
     void open();
     void close();
     bool connected() const;
     Engine engine() const { return target_.engine; }
 
-    // The open connection. A connection the server dropped is opened again first.
+    // The open connection. A connection that was lost is opened again first, as long as the
+    // program runs: at once the first time, then no sooner than a growing delay after the last
+    // failed attempt (reconnectDelays), so that a server that is down costs the clerk an error
+    // box, not a frozen window at every click. Throws SqlError (ConnectionLost) meanwhile.
     const QSqlDatabase& connection();
+    // The delay after the first failed attempt to reopen, doubled after each further one up to
+    // the longest; a successful open starts again from the first.
+    void setReconnectDelays(int firstMs, int longestMs);
+    // Milliseconds until the next attempt to reopen a lost connection; 0 when the next use tries.
+    qint64 reconnectWaitMs() const;
 
     // Runs one statement with bound values. A lost connection is reported with the server's
-    // message and opened again at the next use.
+    // message (inside a transaction: that nothing was saved) and opened again at a later use.
     // The query is valid until the same statement runs again.
     QSqlQuery& run(const QString& sql, const QVariantList& values = {});
     // ADOcmd: a statement without result.
@@ -46,8 +58,9 @@ public:
     // Writers on SQLite take the write lock at once (BEGIN IMMEDIATE) and so queue behind each
     // other; on PostgreSQL a failed statement makes rollback the only way on.
     void beginTransaction();
-    // A transaction that first waits for the advisory lock (space, key) on PostgreSQL, sent as one
-    // round trip; on SQLite the write lock of BEGIN IMMEDIATE serialises every writer anyway.
+    // A transaction that first waits for the advisory lock (space, key) on PostgreSQL; on SQLite
+    // the write lock of BEGIN IMMEDIATE serialises every writer anyway. A lock wait that runs out
+    // (lock_timeout, statement_timeout) is thrown with the server's code after the rollback.
     void beginLockedTransaction(int space, int key);
     void commit();
     void rollback();
@@ -69,12 +82,24 @@ public:
 private:
     template <typename F>
     decltype(auto) guarded(F&& work);
+    void reopen();
+    void markLost();
+    void begin(const QString& sql);
+    QString lostCode() const;
 
     QString connectionName_;
     DbTarget target_;
+    QString sslMode_;
+    QString sslRootCert_;
     QSqlDatabase db_;
+    bool wanted_ = false;  // opened and not closed since: a lost connection is opened again
     bool lost_ = false;
     bool inTransaction_ = false;
+    bool committing_ = false;
+    int firstDelayMs_ = 200;
+    int longestDelayMs_ = 5000;
+    int delayMs_ = 0;
+    QDeadlineTimer nextAttempt_;
     qint64 countBase_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "UnitCommon.h"
 
+#include "DataMod.h"
 #include "IniFile.h"
 
 #include <QDir>
@@ -12,7 +13,21 @@ AppContext::AppContext(TDM& dm, UserInteraction& interaction, const QString& pro
     : DM(dm),
       ui(interaction),
       programDir_(QFileInfo(programPath).absolutePath()),
-      programFileName_(QFileInfo(programPath).fileName()) {}
+      programFileName_(QFileInfo(programPath).fileName()) {
+    // A university may require an encrypted, verified connection to its server: [Connection]
+    // SSLMode and SSLRootCert, given by whoever installs the program. The file next to the
+    // program counts even where the clerk may not write it; a relative certificate path is read
+    // against the program's folder.
+    const QString local = QDir(programDir_).filePath(QStringLiteral("settings.ini"));
+    const QString file = QFileInfo::exists(local) ? local : settingsFilePath();
+    const QString section = QStringLiteral("Connection");
+    const QString mode = ini::readValue(file, section, QStringLiteral("SSLMode"));
+    QString rootCert = ini::readValue(file, section, QStringLiteral("SSLRootCert"));
+    if (!rootCert.isEmpty())
+        rootCert = QDir(programDir_).absoluteFilePath(rootCert);
+    if (!mode.isEmpty() || !rootCert.isEmpty())
+        DM.setSecureConnection(mode, rootCert);
+}
 
 QString AppContext::dataDir() const { return QDir(programDir_).filePath(QStringLiteral("Data")); }
 

@@ -175,10 +175,102 @@ TEST_P(ConcurrentSave, ThirtyStreamGroupsSaveInAFixedNumberOfStatements) {
     dm.resetStatementCount();
     writer.insert(l, 10, QString());
     EXPECT_EQ(dm.statementCount(), thirty);
-    // Begin with the slot's lock, the checks, the lesson and its groups (one statement on
-    // PostgreSQL, two on SQLite), commit.
-    EXPECT_EQ(thirty, GetParam() == Engine::PostgreSQL ? 4 : 5);
+    // Begin and the slot's lock (two statements on PostgreSQL, so that a lock wait that runs out
+    // is reported as such; BEGIN IMMEDIATE on SQLite), the checks, the lesson and its groups (one
+    // statement on PostgreSQL, two on SQLite), commit.
+    EXPECT_EQ(thirty, 5);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SCHScheduleGroups")).toInt(), 31);
+}
+
+// Another clerk's save holds the pair longer than this session waits for it: the clerk is told
+// that the pair is busy, nothing is written, and the connection serves the next save.
+TEST(ConcurrentSavePostgres, ALockWaitThatRunsOutSaysThePairIsBusyAndWritesNothing) {
+    if (!postgresAdmin())
+        GTEST_SKIP() << "needs TT_PG_HOST";
+    for (const char* timeout : {"lock_timeout", "statement_timeout"}) {
+        SCOPED_TRACE(timeout);
+        TestDatabase database(Engine::PostgreSQL);
+        insertReferenceData(database.db());
+        LessonData l = lessonInRound(0);
+        l.groups = {1};
+        const qint64 key = ((l.slot.year * 2 + l.slot.autumn) * 8 + l.slot.day) * 16 + l.slot.pair;
+        QSqlDatabase other = database.openAnother();
+        exec(other, QStringLiteral("SELECT pg_advisory_lock(?, ?)"), {0x54540001, int(key)});
+
+        TDM dm;
+        dm.setConnectionTarget(database.target());
+        dm.open();
+        dm.execute(QStringLiteral("SELECT set_config(?, '300ms', false)"), {QString::fromLatin1(timeout)});
+        LessonWriter writer(dm);
+        try {
+            writer.insert(l, 1, QString());
+            ADD_FAILURE() << "the save went on while another clerk held the pair";
+        } catch (const SqlError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Пара сейчас занята сохранением другого пользователя, попробуйте ещё раз."));
+        }
+        EXPECT_FALSE(dm.inTransaction());
+        EXPECT_EQ(scalar(database.db(), QStringLiteral("SELECT COUNT(*) FROM SCHSchedule")).toInt(), 0);
+
+        exec(other, QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {0x54540001, int(key)});
+        EXPECT_EQ(writer.insert(l, 1, QString()).kind, WriteOutcome::Saved);
+        EXPECT_EQ(scalar(database.db(), QStringLiteral("SELECT COUNT(*) FROM SCHScheduleGroups")).toInt(), 1);
+    }
+}
+
+// The connection drops while the save waits for its pair's lock: the clerk is told that nothing
+// was saved, and the same data module saves the lesson once the pair is free.
+TEST(ConcurrentSavePostgres, AConnectionLostWhileWaitingForThePairSaysNothingWasSaved) {
+    if (!postgresAdmin())
+        GTEST_SKIP() << "needs TT_PG_HOST";
+    TestDatabase database(Engine::PostgreSQL);
+    insertReferenceData(database.db());
+    LessonData l = lessonInRound(0);
+    l.groups = {1};
+    const qint64 key = ((l.slot.year * 2 + l.slot.autumn) * 8 + l.slot.day) * 16 + l.slot.pair;
+    QSqlDatabase other = database.openAnother();
+    exec(other, QStringLiteral("SELECT pg_advisory_lock(?, ?)"), {0x54540001, int(key)});
+
+    QString firstError;
+    WriteOutcome::Kind second = WriteOutcome::CellTaken;
+    QString secondError;
+    const DbTarget target = database.target();
+    std::thread clerk([&] {
+        TDM dm;
+        dm.setConnectionTarget(target);
+        dm.open();
+        LessonWriter writer(dm);
+        try {
+            writer.insert(l, 1, QString());
+        } catch (const SqlError& e) {
+            firstError = e.message();
+        }
+        try {
+            second = writer.insert(l, 1, QString()).kind;
+        } catch (const SqlError& e) {
+            secondError = e.message();
+        }
+    });
+    // The clerk's backend, once it waits for the lock.
+    int waiting = 0;
+    for (int i = 0; i < 300 && waiting == 0; ++i) {
+        waiting = scalar(other, QStringLiteral("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
+                                               "AND objid = ?"),
+                         {int(key)})
+                      .toInt();
+        if (waiting == 0)
+            QThread::msleep(20);
+    }
+    EXPECT_NE(waiting, 0);
+    exec(other, QStringLiteral("SELECT pg_terminate_backend(?)"), {waiting});
+    exec(other, QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {0x54540001, int(key)});
+    clerk.join();
+
+    EXPECT_EQ(firstError, QStringLiteral("Изменения не сохранены: соединение с сервером базы данных потеряно. "
+                                         "Попробуйте ещё раз."));
+    EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+    EXPECT_EQ(second, WriteOutcome::Saved);
+    EXPECT_EQ(scalar(database.db(), QStringLiteral("SELECT COUNT(*) FROM SCHSchedule")).toInt(), 1);
 }
 
 TT_INSTANTIATE_ON_BOTH_ENGINES(ConcurrentSave);

@@ -107,6 +107,18 @@ TEST_P(DataModule, SecondWriterWaitsForTheFirstInsteadOfFailing) {
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM korpus WHERE name_korpus IN ('A', 'B')")).toInt(), 2);
 }
 
+// A lesson the clerk was told is saved must survive a power failure of the server or of the
+// clerk's computer, whatever the server's own default (the test cluster commits without waiting).
+TEST_P(DataModule, OwnSessionsAskForCommitsThatSurviveAPowerFailure) {
+    auto setting = [&](const char* sql) { return scalar(dm_.connection(), QString::fromLatin1(sql)).toString(); };
+    if (GetParam() == Engine::PostgreSQL) {
+        EXPECT_EQ(setting("SHOW synchronous_commit"), QStringLiteral("on"));
+    } else {
+        EXPECT_EQ(setting("PRAGMA journal_mode"), QStringLiteral("wal"));
+        EXPECT_EQ(setting("PRAGMA synchronous"), QStringLiteral("2"));  // FULL: the log is synced at every commit
+    }
+}
+
 TEST(DataModulePostgres, LostConnectionIsReportedWithTheServerMessageAndOpenedAgain) {
     if (!postgresAdmin())
         GTEST_SKIP() << "needs TT_PG_HOST";
