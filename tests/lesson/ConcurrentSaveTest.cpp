@@ -225,7 +225,9 @@ TEST(ConcurrentSavePostgres, AConnectionLostWhileWaitingForThePairSaysNothingWas
         GTEST_SKIP() << "needs TT_PG_HOST";
     TestDatabase database(Engine::PostgreSQL);
     insertReferenceData(database.db());
-    LessonData l = lessonInRound(0);
+    // Advisory locks are the whole server's: another pair than the lock-wait test above, which may run
+    // at the same time on its own database.
+    LessonData l = lessonInRound(7);
     l.groups = {1};
     const qint64 key = ((l.slot.year * 2 + l.slot.autumn) * 8 + l.slot.day) * 16 + l.slot.pair;
     QSqlDatabase other = database.openAnother();
@@ -255,7 +257,8 @@ TEST(ConcurrentSavePostgres, AConnectionLostWhileWaitingForThePairSaysNothingWas
     int waiting = 0;
     for (int i = 0; i < 300 && waiting == 0; ++i) {
         waiting = scalar(other, QStringLiteral("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
-                                               "AND objid = ?"),
+                                               "AND objid = ? AND database = (SELECT oid FROM pg_database "
+                                               "WHERE datname = current_database())"),
                          {int(key)})
                       .toInt();
         if (waiting == 0)
