@@ -28,7 +28,7 @@ const char* kUsage = R"(timetable-admin: базы данных расписан�
   timetable-admin add-user DB --login LOGIN [--full-name TEXT] [--faculty ID]... [--password-env VAR]
   timetable-admin set-password DB --login LOGIN [--password-env VAR]
   timetable-admin lock-user DB --login LOGIN
-  timetable-admin unlock-user DB --login LOGIN
+  timetable-admin unlock-user DB --login LOGIN   (also ends a lock after failed logins)
   timetable-admin call     DB PROCEDURE [NAME=VALUE]...
   timetable-admin procedures
   timetable-admin write-connection-file PATH --server SERVER --database NAME --login LOGIN [--password-env VAR]
@@ -295,6 +295,7 @@ int cmdAddUser(Options& o) {
     if (user.login.isEmpty())
         throw UsageError(QStringLiteral("Укажите --login."));
     checkValue<schema::SchemaError>([&] { provision::checkLogin(user.login); });
+    checkValue<schema::SchemaError>([&] { provision::checkPassword(user.password); });
     user.mustChange = user.password.isEmpty();
     if (user.mustChange)
         user.password = password::randomPassword(10);
@@ -314,6 +315,7 @@ int cmdSetPassword(Options& o) {
     o.expectNoMore();
     if (login.isEmpty())
         throw UsageError(QStringLiteral("Укажите --login."));
+    checkValue<schema::SchemaError>([&] { provision::checkPassword(secret); });
     const bool oneTime = secret.isEmpty();
     if (oneTime)
         secret = password::randomPassword(10);

@@ -1,6 +1,7 @@
 #include "Provisioning.h"
 
 #include "PasswordStore.h"
+#include "PgDirect.h"
 #include "Schema.h"
 #include "shell/md5.h"
 
@@ -17,7 +18,14 @@ constexpr int kMaxDatabaseName = 14;
 QString loginRole(const QString& database) { return database + QStringLiteral("_login"); }
 QString clerkRole(const QString& database) { return database + QStringLiteral("_clerk"); }
 
+// The second-stage password is among the settings: on PostgreSQL they travel as protocol
+// parameters, which the server does not log.
 void setSetting(const QSqlDatabase& db, const QString& name, const QString& value) {
+    if (engineOf(db) == Engine::PostgreSQL) {
+        pg::execParams(db, QStringLiteral("DELETE FROM zur_settings WHERE name = $1"), {name});
+        pg::execParams(db, QStringLiteral("INSERT INTO zur_settings (name, value) VALUES ($1, $2)"), {name, value});
+        return;
+    }
     exec(db, QStringLiteral("DELETE FROM zur_settings WHERE name = ?"), {name});
     exec(db, QStringLiteral("INSERT INTO zur_settings (name, value) VALUES (?, ?)"), {name, value});
 }
@@ -28,27 +36,41 @@ void writeServerSettings(const QSqlDatabase& db, const QString& stageLogin, cons
     setSetting(db, QStringLiteral("required_version"), QString::number(2));
 }
 
-// Role passwords go into DDL text, which takes no bound values: they are ours and hold only
-// letters and digits.
+// DDL takes no bound values, and its text may reach the server log: the server is given the
+// password's SCRAM verifier, never the password (which would also be stored as given).
 void createOrResetRole(const QSqlDatabase& admin, const QString& role, const QString& password) {
     const bool exists = !scalar(admin, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {role}).isNull();
     exec(admin, QStringLiteral("%1 ROLE \"%2\" LOGIN PASSWORD '%3'")
-                    .arg(exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), role, password));
+                    .arg(exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), role,
+                         password::scramVerifier(password)));
 }
 
 void applyPostgresRights(const QSqlDatabase& db, const QString& database) {
     QString script = schema::scriptText(QStringLiteral("postgres_security.sql"), Engine::PostgreSQL);
     script.replace(QStringLiteral("@LOGIN_ROLE@"), QLatin1Char('"') + loginRole(database) + QLatin1Char('"'));
     script.replace(QStringLiteral("@CLERK_ROLE@"), QLatin1Char('"') + clerkRole(database) + QLatin1Char('"'));
+    script.replace(QStringLiteral("@DATABASE@"), QLatin1Char('"') + database + QLatin1Char('"'));
     script.replace(QStringLiteral("@PASSWORD_LIFETIME_DAYS@"), QString::number(password::kLifetimeDays));
+    script.replace(QStringLiteral("@BCRYPT_COST@"), QString::number(password::kDefaultBcryptCost));
+    script.replace(QStringLiteral("@MAX_FAILURES@"), QString::number(password::kDefaultMaxFailures));
+    script.replace(QStringLiteral("@LOCK_MINUTES@"), QString::number(password::kDefaultLockMinutes));
+    script.replace(QStringLiteral("@FAILURE_DELAY_MS@"), QString::number(password::kDefaultFailureDelayMs));
     for (const QString& stmt : schema::splitStatements(script))
         exec(db, stmt);
 }
 
+// Called before any transaction is open (see pg::keepParametersOutOfLog).
 QString storedHash(const QSqlDatabase& db, const QString& digest) {
     if (engineOf(db) == Engine::SQLite)
-        return password::hashForStorage(digest);
-    return scalar(db, QStringLiteral("SELECT crypt(?, gen_salt('bf', 8))"), {digest}).toString();
+        return password::hashForStorage(
+            digest, password::setting(db, QStringLiteral("password_rounds"), password::kDefaultPbkdf2Rounds));
+    const int cost = password::setting(db, QStringLiteral("password_bf_cost"), password::kDefaultBcryptCost);
+    pg::keepParametersOutOfLog(db);
+    return pg::execParams(db, QStringLiteral("SELECT crypt($1, gen_salt('bf', $2::integer))"),
+                          {digest, qBound(4, cost, 31)})
+        .rows.value(0)
+        .value(0)
+        .toString();
 }
 
 qint64 userId(const QSqlDatabase& db, const QString& login) {
@@ -72,6 +94,11 @@ void checkDatabaseName(const QString& name) {
 void checkLogin(const QString& login) {
     if (login.trimmed().isEmpty() || login.size() > 50)
         throw schema::SchemaError(QStringLiteral("Логин должен быть от 1 до 50 символов."));
+}
+
+void checkPassword(const QString& password) {
+    if (!password::fitsCodePage(password))
+        throw schema::SchemaError(password::codePageRefusal());
 }
 
 TFirstConnectInfo createSqlite(const QString& path) {
@@ -103,6 +130,10 @@ TFirstConnectInfo createPostgres(const DbTarget& admin, const QString& database)
     {
         QSqlDatabase server = openDatabase(maintenance, adminName);
         exec(server, QStringLiteral("CREATE DATABASE \"%1\"").arg(database));
+        // Every session of the new database, this program's included, keeps statement
+        // parameters out of the server log (postgres_security.sql sets the same again).
+        exec(server, QStringLiteral("ALTER DATABASE \"%1\" SET log_parameter_max_length = 0").arg(database));
+        exec(server, QStringLiteral("ALTER DATABASE \"%1\" SET log_parameter_max_length_on_error = 0").arg(database));
         createOrResetRole(server, loginRole(database), loginPassword);
         createOrResetRole(server, clerkRole(database), clerkPassword);
         exec(server, QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE \"%1\" FROM PUBLIC").arg(database));
@@ -114,6 +145,7 @@ TFirstConnectInfo createPostgres(const DbTarget& admin, const QString& database)
     target.database = database;
     {
         QSqlDatabase db = openDatabase(target, adminName);
+        pg::keepParametersOutOfLog(db);
         schema::create(db);
         Transaction tx(db);
         applyPostgresRights(db, database);
@@ -146,6 +178,7 @@ void dropPostgres(const DbTarget& admin, const QString& database) {
 void upgrade(const QSqlDatabase& db) {
     schema::upgrade(db);
     if (engineOf(db) == Engine::PostgreSQL) {
+        pg::keepParametersOutOfLog(db);
         Transaction tx(db);
         applyPostgresRights(db, db.databaseName());
         tx.commit();
@@ -154,6 +187,8 @@ void upgrade(const QSqlDatabase& db) {
 
 int addUser(const QSqlDatabase& db, const NewUser& user) {
     checkLogin(user.login);
+    checkPassword(user.password);
+    const QString hash = storedHash(db, HashPassword(user.password));
     Transaction tx(db);
     QSqlQuery& q = exec(db,
                        QStringLiteral("INSERT INTO ZUR_User (login, full_name, must_change, pwd_changed) "
@@ -163,7 +198,7 @@ int addUser(const QSqlDatabase& db, const NewUser& user) {
     const int id = q.value(0).toInt();
     q.finish();
     exec(db, QStringLiteral("INSERT INTO zur_user_secret (id_ZUR_user, pwd_hash) VALUES (?, ?)"),
-         {id, storedHash(db, HashPassword(user.password))});
+         {id, hash});
     if (user.facultyIds.isEmpty()) {
         exec(db, QStringLiteral("INSERT INTO user_faculty (id_login, faculty) SELECT ?, id_faculty FROM faculty"), {id});
     } else {
@@ -175,10 +210,11 @@ int addUser(const QSqlDatabase& db, const NewUser& user) {
 }
 
 void setPassword(const QSqlDatabase& db, const QString& login, const QString& password, bool mustChange) {
+    checkPassword(password);
     const qint64 id = userId(db, login);
+    const QString hash = storedHash(db, HashPassword(password));
     Transaction tx(db);
-    exec(db, QStringLiteral("UPDATE zur_user_secret SET pwd_hash = ? WHERE id_ZUR_user = ?"),
-         {storedHash(db, HashPassword(password)), id});
+    exec(db, QStringLiteral("UPDATE zur_user_secret SET pwd_hash = ? WHERE id_ZUR_user = ?"), {hash, id});
     exec(db, QStringLiteral("UPDATE ZUR_User SET must_change = ?, pwd_changed = CURRENT_TIMESTAMP WHERE id_ZUR_user = ?"),
          {mustChange ? 1 : 0, id});
     tx.commit();
@@ -205,7 +241,13 @@ void syncIdentities(const QSqlDatabase& db) {
 }
 
 void setLocked(const QSqlDatabase& db, const QString& login, bool locked) {
-    exec(db, QStringLiteral("UPDATE ZUR_User SET locked = ? WHERE id_ZUR_user = ?"), {locked ? 1 : 0, userId(db, login)});
+    const qint64 id = userId(db, login);
+    Transaction tx(db);
+    exec(db, QStringLiteral("UPDATE ZUR_User SET locked = ? WHERE id_ZUR_user = ?"), {locked ? 1 : 0, id});
+    // Unlocking also ends a lock that failed logins set, and starts their count again.
+    if (!locked)
+        exec(db, QStringLiteral("DELETE FROM zur_login_failure WHERE id_ZUR_user = ?"), {id});
+    tx.commit();
 }
 
 }  // namespace tt::provision

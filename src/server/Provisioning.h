@@ -14,6 +14,9 @@ namespace tt::provision {
 // caller can check its input before it connects.
 void checkDatabaseName(const QString& name);
 void checkLogin(const QString& login);
+// A password whose characters Windows-1251 cannot hold (the login's digest is taken over those
+// bytes) is refused.
+void checkPassword(const QString& password);
 
 // Creates a new SQLite database file with the current schema. Returns the connection values
 // of a connection file placed in the same folder as the database.
@@ -45,6 +48,7 @@ int addUser(const QSqlDatabase& db, const NewUser& user);
 // Sets a new password (a one-time one when mustChange).
 void setPassword(const QSqlDatabase& db, const QString& login, const QString& password, bool mustChange);
 
+// Unlocking also clears the lock and the count of failed logins.
 void setLocked(const QSqlDatabase& db, const QString& login, bool locked);
 
 // After rows were inserted with explicit ids, moves every identity of a PostgreSQL database past

@@ -69,7 +69,10 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
     } else {
         exec(db(), QStringLiteral("DROP TRIGGER tr_schschedule_week_range ON SCHSchedule"));
         exec(db(), QStringLiteral("DROP FUNCTION schschedule_week_range()"));
+        exec(db(), QStringLiteral("DROP TABLE zur_login_answer"));
     }
+    // ...and without the count of failed logins.
+    exec(db(), QStringLiteral("DROP TABLE zur_login_failure"));
     exec(db(), QStringLiteral("UPDATE schema_version SET version = 1"));
     EXPECT_THROW(schema::ensureUsable(db(), false), schema::SchemaError);
     schema::ensureUsable(db(), true);

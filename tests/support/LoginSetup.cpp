@@ -28,6 +28,7 @@ LoginSetup::LoginSetup(Engine engine)
     }
     tt::writeConnectionFile(QDir(dataDir()).filePath(QStringLiteral("ZUR")), firstStage_);
     admin_ = openDatabase(target, connectionName_);
+    useQuickPasswordHashes(admin_);
     insertReferenceData(admin_);
 }
 

@@ -51,6 +51,15 @@ QString postgresTemplate(const DbTarget& admin) {
 
 }  // namespace
 
+void useQuickPasswordHashes(const QSqlDatabase& db) {
+    for (const auto& [name, value] : {std::pair{"password_rounds", "1000"}, std::pair{"password_bf_cost", "4"},
+                                      std::pair{"login_failure_delay_ms", "0"}}) {
+        exec(db, QStringLiteral("DELETE FROM zur_settings WHERE name = ?"), {QString::fromLatin1(name)});
+        exec(db, QStringLiteral("INSERT INTO zur_settings (name, value) VALUES (?, ?)"),
+             {QString::fromLatin1(name), QString::fromLatin1(value)});
+    }
+}
+
 TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
     const QString name = connectionName();
     if (engine == Engine::SQLite) {
@@ -73,6 +82,7 @@ TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
     }
     db_ = openDatabase(target_, name);
     connections_ << name;
+    useQuickPasswordHashes(db_);
 }
 
 QSqlDatabase TestDatabase::openAnother() {

@@ -26,6 +26,11 @@ void dropPostgresTemplate();
 // A unique PostgreSQL database name of at most 14 characters.
 QString uniqueDatabaseName();
 
+// Stored password hashes at test strength (few PBKDF2 rounds, the lowest bcrypt cost) and no
+// wait after failed logins, so that the many logins of the tests take no time. The programs'
+// defaults are the strong values; tests of the strength itself delete these settings.
+void useQuickPasswordHashes(const QSqlDatabase& db);
+
 // A database with the current schema and nothing in it. SQLite: a file in a temporary folder.
 // PostgreSQL: a new database copied from a template made once per test process.
 class TestDatabase {
