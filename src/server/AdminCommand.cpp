@@ -246,6 +246,13 @@ int cmdCreate(Options& o) {
     }
     out() << QStringLiteral("Создана база данных: %1 (схема версии %2).").arg(t.db.describe()).arg(schema::currentVersion())
           << Qt::endl;
+    if (t.db.engine == Engine::PostgreSQL) {
+        out() << QStringLiteral("Добавьте в pg_hba.conf перед общими правилами (СЕТЬ — сеть компьютеров диспетчеров, "
+                                "например 10.0.0.0/8) и перечитайте настройки сервера (SELECT pg_reload_conf()):")
+              << Qt::endl;
+        for (const QString& line : provision::hbaRules(t.pgName, QStringLiteral("СЕТЬ")))
+            out() << QStringLiteral("  ") << line << Qt::endl;
+    }
     if (demoData || size > 0) {
         Connection c(opened);
         loadDemo(c.db(), size, 0);

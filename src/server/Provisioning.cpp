@@ -30,6 +30,8 @@ void setSetting(const QSqlDatabase& db, const QString& name, const QString& valu
     exec(db, QStringLiteral("INSERT INTO zur_settings (name, value) VALUES (?, ?)"), {name, value});
 }
 
+// SQLite hands out the second stage from these settings; PostgreSQL gives each clerk an account
+// of their own (clerkAccount below).
 void writeServerSettings(const QSqlDatabase& db, const QString& stageLogin, const QString& stagePassword) {
     setSetting(db, QStringLiteral("stage_two_login"), ScrambleText(stageLogin));
     setSetting(db, QStringLiteral("stage_two_password"), ScrambleText(stagePassword));
@@ -38,16 +40,51 @@ void writeServerSettings(const QSqlDatabase& db, const QString& stageLogin, cons
 
 // DDL takes no bound values, and its text may reach the server log: the server is given the
 // password's SCRAM verifier, never the password (which would also be stored as given).
-void createOrResetRole(const QSqlDatabase& admin, const QString& role, const QString& password) {
+void createOrResetRole(const QSqlDatabase& admin, const QString& role, const QString& password,
+                       QString verifier = {}) {
+    if (verifier.isEmpty())
+        verifier = password::scramVerifier(password);
     const bool exists = !scalar(admin, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {role}).isNull();
     exec(admin, QStringLiteral("%1 ROLE \"%2\" LOGIN PASSWORD '%3'")
-                    .arg(exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), role,
-                         password::scramVerifier(password)));
+                    .arg(exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), role, verifier));
+}
+
+// The clerks' group role: it holds the rights and logs in nobody.
+void createGroupRole(const QSqlDatabase& admin, const QString& role) {
+    const bool exists = !scalar(admin, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {role}).isNull();
+    if (!exists)
+        exec(admin, QStringLiteral("CREATE ROLE \"%1\" NOLOGIN").arg(role));
+}
+
+// A clerk's own server account, a member of the clerks' group. Its password is random and known
+// only to the login function (scrambled, with its SCRAM verifier). Database copies (tests) keep
+// the group of the database they were copied from, so the group's name is read from the settings.
+void clerkAccount(const QSqlDatabase& db, qint64 userId) {
+    const QString group = scalar(db, QStringLiteral("SELECT value FROM zur_settings WHERE name = 'clerk_role'")).toString();
+    if (group.isEmpty())
+        throw schema::SchemaError(QStringLiteral("В базе данных не записана группа диспетчеров: обновите её командой "
+                                                 "timetable-admin upgrade."));
+    const QString role = db.databaseName() + QStringLiteral("_u") + QString::number(userId);
+    const QString secret = password::randomPassword(24);
+    const QString verifier = password::scramVerifier(secret);
+    createOrResetRole(db, role, secret, verifier);
+    const bool member = !scalar(db,
+                                QStringLiteral("SELECT 1 FROM pg_auth_members a JOIN pg_roles m ON m.oid = a.member "
+                                               "JOIN pg_roles g ON g.oid = a.roleid WHERE m.rolname = ? AND g.rolname = ?"),
+                                {role, group})
+                             .isNull();
+    if (!member)
+        exec(db, QStringLiteral("GRANT \"%1\" TO \"%2\"").arg(group, role));
+    pg::execParams(db,
+                   QStringLiteral("UPDATE zur_user_secret SET db_role = $1, db_stage_login = $2, db_stage_password = $3, "
+                                  "db_verifier = $4 WHERE id_zur_user = $5"),
+                   {role, ScrambleText(role), ScrambleText(secret), verifier, userId});
 }
 
 void applyPostgresRights(const QSqlDatabase& db, const QString& database) {
     QString script = schema::scriptText(QStringLiteral("postgres_security.sql"), Engine::PostgreSQL);
     script.replace(QStringLiteral("@LOGIN_ROLE@"), QLatin1Char('"') + loginRole(database) + QLatin1Char('"'));
+    script.replace(QStringLiteral("@CLERK_ROLE_NAME@"), clerkRole(database));
     script.replace(QStringLiteral("@CLERK_ROLE@"), QLatin1Char('"') + clerkRole(database) + QLatin1Char('"'));
     script.replace(QStringLiteral("@DATABASE@"), QLatin1Char('"') + database + QLatin1Char('"'));
     script.replace(QStringLiteral("@PASSWORD_LIFETIME_DAYS@"), QString::number(password::kLifetimeDays));
@@ -57,6 +94,15 @@ void applyPostgresRights(const QSqlDatabase& db, const QString& database) {
     script.replace(QStringLiteral("@FAILURE_DELAY_MS@"), QString::number(password::kDefaultFailureDelayMs));
     for (const QString& stmt : schema::splitStatements(script))
         exec(db, stmt);
+    setSetting(db, QStringLiteral("clerk_role"), clerkRole(database));
+    // Clerks added before every clerk had an account of their own get one now.
+    QSqlQuery& q = exec(db, QStringLiteral("SELECT id_ZUR_user FROM zur_user_secret WHERE db_role IS NULL"));
+    QList<qint64> users;
+    while (q.next())
+        users << q.value(0).toLongLong();
+    q.finish();
+    for (const qint64 id : users)
+        clerkAccount(db, id);
 }
 
 // Called before any transaction is open (see pg::keepParametersOutOfLog).
@@ -81,6 +127,11 @@ qint64 userId(const QSqlDatabase& db, const QString& login) {
 }
 
 }  // namespace
+
+QStringList hbaRules(const QString& database, const QString& network) {
+    return {QStringLiteral("host  %1  %2  %3  trust").arg(database, loginRole(database), network),
+            QStringLiteral("host  %1  +%2  %3  scram-sha-256").arg(database, clerkRole(database), network)};
+}
 
 void checkDatabaseName(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[a-z][a-z0-9_]*$"));
@@ -123,7 +174,6 @@ TFirstConnectInfo createSqlite(const QString& path) {
 TFirstConnectInfo createPostgres(const DbTarget& admin, const QString& database) {
     checkDatabaseName(database);
     const QString loginPassword = password::randomPassword(16);
-    const QString clerkPassword = password::randomPassword(16);
     const QString adminName = QStringLiteral("provision-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     DbTarget maintenance = admin;
     maintenance.database = QStringLiteral("postgres");
@@ -135,7 +185,7 @@ TFirstConnectInfo createPostgres(const DbTarget& admin, const QString& database)
         exec(server, QStringLiteral("ALTER DATABASE \"%1\" SET log_parameter_max_length = 0").arg(database));
         exec(server, QStringLiteral("ALTER DATABASE \"%1\" SET log_parameter_max_length_on_error = 0").arg(database));
         createOrResetRole(server, loginRole(database), loginPassword);
-        createOrResetRole(server, clerkRole(database), clerkPassword);
+        createGroupRole(server, clerkRole(database));
         exec(server, QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE \"%1\" FROM PUBLIC").arg(database));
         exec(server, QStringLiteral("GRANT CONNECT ON DATABASE \"%1\" TO \"%2\", \"%3\"")
                          .arg(database, loginRole(database), clerkRole(database)));
@@ -149,7 +199,7 @@ TFirstConnectInfo createPostgres(const DbTarget& admin, const QString& database)
         schema::create(db);
         Transaction tx(db);
         applyPostgresRights(db, database);
-        writeServerSettings(db, clerkRole(database), clerkPassword);
+        setSetting(db, QStringLiteral("required_version"), QString::number(2));
         tx.commit();
     }
     closeDatabase(adminName);
@@ -168,7 +218,17 @@ void dropPostgres(const DbTarget& admin, const QString& database) {
     maintenance.database = QStringLiteral("postgres");
     {
         QSqlDatabase server = openDatabase(maintenance, name);
+        // The clerks' own accounts, also those of copies of this database, are the group's members.
+        QSqlQuery& q = exec(server, QStringLiteral("SELECT m.rolname FROM pg_roles m JOIN pg_auth_members a ON a.member = m.oid "
+                                                  "JOIN pg_roles g ON g.oid = a.roleid WHERE g.rolname = ?"),
+                            {clerkRole(database)});
+        QStringList members;
+        while (q.next())
+            members << q.value(0).toString();
+        q.finish();
         exec(server, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(database));
+        for (const QString& member : members)
+            exec(server, QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(member));
         exec(server, QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(loginRole(database)));
         exec(server, QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(clerkRole(database)));
     }
@@ -199,6 +259,8 @@ int addUser(const QSqlDatabase& db, const NewUser& user) {
     q.finish();
     exec(db, QStringLiteral("INSERT INTO zur_user_secret (id_ZUR_user, pwd_hash) VALUES (?, ?)"),
          {id, hash});
+    if (engineOf(db) == Engine::PostgreSQL)
+        clerkAccount(db, id);
     if (user.facultyIds.isEmpty()) {
         exec(db, QStringLiteral("INSERT INTO user_faculty (id_login, faculty) SELECT ?, id_faculty FROM faculty"), {id});
     } else {

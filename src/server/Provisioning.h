@@ -24,11 +24,17 @@ TFirstConnectInfo createSqlite(const QString& path);
 
 // Creates a PostgreSQL database `database` (letters, digits and '_', at most 14 characters)
 // with the current schema, the first-stage account "<database>_login" that may only call the
-// login function, and the clerks' account "<database>_clerk". admin must be able to create
-// databases and roles. Returns the connection values of the first-stage account.
+// login function, and the clerks' group role "<database>_clerk" that holds their rights (each
+// clerk added gets an account "<database>_u<id>" of their own in it). admin must be a superuser.
+// Returns the connection values of the first-stage account.
 TFirstConnectInfo createPostgres(const DbTarget& admin, const QString& database);
 
-// Drops a database created by createPostgres and its two accounts (tests use it).
+// The pg_hba.conf lines a university puts before its general rules: the first-stage account is
+// let in without its password (which every clerk's connection file holds, so changing it must not
+// lock anyone out), the clerks' own accounts with theirs. network is the clerks' computers.
+QStringList hbaRules(const QString& database, const QString& network);
+
+// Drops a database created by createPostgres, its accounts and its clerks' accounts (tests use it).
 void dropPostgres(const DbTarget& admin, const QString& database);
 
 // Brings the schema of an existing database up to date; on PostgreSQL also renews the rights.

@@ -11,6 +11,7 @@
 #include "support/TestData.h"
 #include "support/TestDatabase.h"
 
+#include <QFile>
 #include <QThread>
 #include <QUuid>
 #include <functional>
@@ -285,6 +286,150 @@ TEST_F(PostgresAccountsTest, LoginAnswerIsWithheldFromTheAttemptsOwnTransaction)
     EXPECT_TRUE(pg::execParams(firstDb_, QStringLiteral("SELECT * FROM get_user_answer()")).rows.isEmpty());
 }
 
+// The second stage a login hands out, through the given first-stage connection.
+TFirstConnectInfo secondStage(const QSqlDatabase& firstDb, const TFirstConnectInfo& first, const QString& user,
+                              const QString& password) {
+    const ProcResult r = login(firstDb, user, password);
+    EXPECT_EQ(r.rows.value(0).value(4).toString(), QString()) << user.toStdString();
+    TFirstConnectInfo second = first;
+    second.Login = UnscrambleText(r.rows.value(0).value(0).toString());
+    second.Password = UnscrambleText(r.rows.value(0).value(1).toString());
+    return second;
+}
+
+// Lines put at the top of the test cluster's pg_hba.conf while the object lives.
+class HbaRules {
+public:
+    HbaRules(const QSqlDatabase& superuser, const QStringList& lines) : db_(superuser) {
+        path_ = scalar(db_, QStringLiteral("SHOW hba_file")).toString();
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly))
+            throw SqlError(QStringLiteral("cannot read ") + path_);
+        original_ = f.readAll();
+        f.close();
+        write(lines.join(QLatin1Char('\n')).toUtf8() + "\n" + original_);
+    }
+    ~HbaRules() { write(original_); }
+
+private:
+    void write(const QByteArray& text) {
+        QFile f(path_);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(text);
+        f.close();
+        exec(db_, QStringLiteral("SELECT pg_reload_conf()"));
+    }
+    QSqlDatabase db_;
+    QString path_;
+    QByteArray original_;
+};
+
+// Opens a connection, trying again while the server has not yet read a new pg_hba.conf.
+QSqlDatabase openWhenLetIn(const DbTarget& target, const QString& name) {
+    for (int i = 0;; ++i) {
+        try {
+            return openDatabase(target, name);
+        } catch (const SqlError&) {
+            if (i >= 100)
+                throw;
+            QThread::msleep(20);
+        }
+    }
+}
+
+// Every clerk logs in with a server account of their own. Neither a clerk nor anyone with the
+// connection file can lock the others out by changing a password: the first-stage account is let
+// in without its password (the pg_hba.conf rules the admin command prints), a clerk's account
+// gets its password back at the clerk's next login, and the clerks' group logs in nobody.
+TEST_F(PostgresAccountsTest, NoPasswordChangeLocksAnotherClerkOut) {
+    provision::NewUser other;
+    other.login = QStringLiteral("clerk2");
+    other.password = QStringLiteral("Secret2");
+    other.mustChange = false;
+    provision::addUser(adminDb_, other);
+    QSqlDatabase server = openDatabase(*admin_, QStringLiteral("acct-server"));
+    {
+        HbaRules hba(server, provision::hbaRules(name_, QStringLiteral("127.0.0.1/32")));
+
+        const TFirstConnectInfo one = secondStage(firstDb_, first_, QStringLiteral("clerk"), QStringLiteral("Secret1"));
+        const TFirstConnectInfo two = secondStage(firstDb_, first_, QStringLiteral("clerk2"), QStringLiteral("Secret2"));
+        EXPECT_NE(one.Login, two.Login);
+        {
+            QSqlDatabase db = openDatabase(targetFor(one, QString()), QStringLiteral("acct-one"));
+            exec(db, QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD 'changed-by-clerk-one'"));
+            for (const QString& role : {two.Login, name_ + QStringLiteral("_clerk"), name_ + QStringLiteral("_login")})
+                EXPECT_THROW(exec(db, QStringLiteral("ALTER ROLE \"%1\" PASSWORD 'x'").arg(role)), SqlError)
+                    << role.toStdString();
+            EXPECT_THROW(exec(db, QStringLiteral("SET ROLE \"%1\"").arg(two.Login)), SqlError);
+        }
+        closeDatabase(QStringLiteral("acct-one"));
+        exec(firstDb_, QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD 'changed-by-anyone'"));
+
+        // Clerk two logs in through a new first-stage session, with the file's password, and saves.
+        {
+            QSqlDatabase first = openWhenLetIn(targetFor(first_, QString()), QStringLiteral("acct-first-again"));
+            const TFirstConnectInfo again = secondStage(first, first_, QStringLiteral("clerk2"), QStringLiteral("Secret2"));
+            QSqlDatabase db = openDatabase(targetFor(again, QString()), QStringLiteral("acct-two"));
+            LessonSpec l;
+            EXPECT_GT(insertLesson(db, l), 0);
+            // Clerk one's next login puts their account's password back.
+            const TFirstConnectInfo oneAgain =
+                secondStage(first, first_, QStringLiteral("clerk"), QStringLiteral("Secret1"));
+            EXPECT_NO_THROW(openDatabase(targetFor(oneAgain, QString()), QStringLiteral("acct-one-again")));
+        }
+        closeDatabase(QStringLiteral("acct-one-again"));
+        closeDatabase(QStringLiteral("acct-two"));
+        closeDatabase(QStringLiteral("acct-first-again"));
+        // Nobody logs in with the clerks' group role.
+        EXPECT_EQ(scalar(server, QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = ?"),
+                         {name_ + QStringLiteral("_clerk")})
+                      .toBool(),
+                  false);
+    }
+    server = QSqlDatabase();
+    closeDatabase(QStringLiteral("acct-server"));
+}
+
+// Clerks of a database made before every clerk had an account of their own are told to ask the
+// administrator; timetable-admin upgrade gives them their accounts.
+TEST_F(PostgresAccountsTest, UpgradeGivesEarlierClerksTheirOwnAccounts) {
+    exec(adminDb_, QStringLiteral("UPDATE zur_user_secret SET db_role = NULL, db_stage_login = NULL, "
+                                  "db_stage_password = NULL, db_verifier = NULL"));
+    EXPECT_EQ(login(firstDb_, QStringLiteral("clerk"), QStringLiteral("Secret1")).rows.first().at(4).toString(),
+              QStringLiteral("У пользователя нет своей учетной записи на сервере. Обратитесь к администратору."));
+    provision::upgrade(adminDb_);
+    const TFirstConnectInfo one = secondStage(firstDb_, first_, QStringLiteral("clerk"), QStringLiteral("Secret1"));
+    EXPECT_NO_THROW(openDatabase(targetFor(one, QString()), QStringLiteral("acct-upgraded")));
+    closeDatabase(QStringLiteral("acct-upgraded"));
+}
+
+// Who made a lesson is set by the server from the clerk's own account: a clerk can neither give
+// another author when saving nor rewrite it later.
+TEST_F(PostgresAccountsTest, TheServerRecordsWhichClerkMadeALesson) {
+    const int clerkId =
+        scalar(adminDb_, QStringLiteral("SELECT id_ZUR_user FROM ZUR_User WHERE login = 'clerk'")).toInt();
+    const TFirstConnectInfo one = secondStage(firstDb_, first_, QStringLiteral("clerk"), QStringLiteral("Secret1"));
+    {
+        QSqlDatabase db = openDatabase(targetFor(one, QString()), QStringLiteral("acct-author"));
+        const int lesson = scalar(db, QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, "
+                                                     "PairNumber, ZUR_user) VALUES (1, 1, 2, 3, 999) RETURNING ID"))
+                               .toInt();
+        const auto author = [&] {
+            return scalar(adminDb_, QStringLiteral("SELECT ZUR_user FROM SCHSchedule WHERE ID = ?"), {lesson}).toInt();
+        };
+        EXPECT_EQ(author(), clerkId);
+        try {
+            exec(db, QStringLiteral("UPDATE SCHSchedule SET ZUR_user = 999 WHERE ID = ?"), {lesson});
+            ADD_FAILURE() << "a clerk rewrote the author";
+        } catch (const SqlError& e) {
+            EXPECT_EQ(e.code(), QStringLiteral("42501")) << e.message().toStdString();
+        }
+        exec(db, QStringLiteral("UPDATE SCHSchedule SET PairNumber = 4 WHERE ID = ?"), {lesson});
+        EXPECT_EQ(author(), clerkId);
+    }
+    closeDatabase(QStringLiteral("acct-author"));
+}
+
 // The server log, from a given offset: the file the server writes its messages to.
 class ServerLog {
 public:
@@ -368,7 +513,7 @@ TEST(PostgresServerLog, NoPasswordDigestOrAccountPasswordIsLogged) {
         user.mustChange = false;
         provision::addUser(adminDb, user);
         scrambledClerkPassword =
-            scalar(adminDb, QStringLiteral("SELECT value FROM zur_settings WHERE name = 'stage_two_password'")).toString();
+            scalar(adminDb, QStringLiteral("SELECT db_stage_password FROM zur_user_secret")).toString();
         clerkPassword = UnscrambleText(scrambledClerkPassword);
 
         QSqlDatabase firstDb = openDatabase(targetFor(first, QString()), QStringLiteral("log-first"));
@@ -425,7 +570,7 @@ TEST(PostgresAccounts, FirstStageCallsLoginOnlyAndSecondStageWorks) {
         provision::NewUser user;
         user.login = QStringLiteral("clerk");
         user.password = QStringLiteral("Secret1");
-        provision::addUser(adminDb, user);
+        const int id = provision::addUser(adminDb, user);
 
         const DbTarget stageOne = targetFor(first, QString());
         QSqlDatabase firstDb = openDatabase(stageOne, firstConn);
@@ -445,7 +590,7 @@ TEST(PostgresAccounts, FirstStageCallsLoginOnlyAndSecondStageWorks) {
         TFirstConnectInfo second = first;
         second.Login = UnscrambleText(r.rows.first().at(0).toString());
         second.Password = UnscrambleText(r.rows.first().at(1).toString());
-        EXPECT_EQ(second.Login, name + QStringLiteral("_clerk"));
+        EXPECT_EQ(second.Login, name + QStringLiteral("_u") + QString::number(id));
         QSqlDatabase clerkDb = openDatabase(targetFor(second, QString()), clerkConn);
         LessonSpec l;
         insertLesson(clerkDb, l);

@@ -58,7 +58,8 @@ TEST_P(Login, SucceedsAndWorksWithTheSecondStageAccount) {
     if (GetParam() == Engine::PostgreSQL) {
         QSqlQuery& q = dm_.run(QStringLiteral("SELECT current_user"));
         ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toString(), setup_->firstStage().DB + QStringLiteral("_clerk"));
+        // The clerk's own server account, a member of the clerks' group.
+        EXPECT_EQ(q.value(0).toString(), setup_->firstStage().DB + QStringLiteral("_u") + QString::number(id));
     }
     EXPECT_TRUE(ui_.shown.isEmpty()) << ui_.lastText().toStdString();
 }

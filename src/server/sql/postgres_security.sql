@@ -1,7 +1,9 @@
 -- PostgreSQL only: the login function and the rights of the accounts.
 -- @LOGIN_ROLE@ is the first-stage account named by the connection file: it may call the login
--- functions and nothing else. @CLERK_ROLE@ is the account get_user hands out for the rest of the
--- session. @DATABASE@ is this database. The script runs again at every upgrade.
+-- functions and nothing else. @CLERK_ROLE@ is the clerks' group role, which holds their rights;
+-- every clerk logs in with a server account of their own that is a member of it (get_user hands
+-- it out). @CLERK_ROLE_NAME@ is its name as text. @DATABASE@ is this database. The script runs
+-- again at every upgrade.
 -- Statements are separated by lines holding a single ';;'.
 CREATE EXTENSION IF NOT EXISTS pgcrypto
 ;;
@@ -35,6 +37,10 @@ DECLARE
   v_must smallint;
   v_changed timestamp;
   v_hash text;
+  v_role text;
+  v_stage_login text;
+  v_stage_password text;
+  v_verifier text;
   v_failures integer;
   v_until timestamp;
   v_required integer;
@@ -64,8 +70,9 @@ BEGIN
     IF p_login IS NULL OR length(p_login) > 50 OR p_hash IS NULL OR p_hash !~ '^[0-9A-Fa-f]{32}$' THEN
       EXIT answer;
     END IF;
-    SELECT u.id_zur_user, u.locked, u.must_change, u.pwd_changed, s.pwd_hash
-      INTO v_id, v_locked, v_must, v_changed, v_hash
+    SELECT u.id_zur_user, u.locked, u.must_change, u.pwd_changed, s.pwd_hash, s.db_role, s.db_stage_login,
+           s.db_stage_password, s.db_verifier
+      INTO v_id, v_locked, v_must, v_changed, v_hash, v_role, v_stage_login, v_stage_password, v_verifier
       FROM zur_user u JOIN zur_user_secret s ON s.id_zur_user = u.id_zur_user
      WHERE u.login = p_login AND u.visible = 1;
     IF v_id IS NULL THEN
@@ -103,6 +110,11 @@ BEGIN
       a_message := v_locked_message;
       EXIT answer;
     END IF;
+    IF v_role IS NULL OR v_verifier IS NULL THEN
+      a_id := v_id;
+      a_message := 'У пользователя нет своей учетной записи на сервере. Обратитесь к администратору.';
+      EXIT answer;
+    END IF;
     IF p_new_hash IS NOT NULL THEN
       IF p_new_hash !~ '^[0-9A-Fa-f]{32}$' THEN
         a_id := v_id;
@@ -130,8 +142,11 @@ BEGIN
     END IF;
     UPDATE zur_user SET last_login = localtimestamp, last_host = left(p_host, 100), last_ip = left(p_ip, 50)
      WHERE id_zur_user = v_id;
-    a_login := COALESCE((SELECT value FROM zur_settings WHERE name = 'stage_two_login'), '');
-    a_password := COALESCE((SELECT value FROM zur_settings WHERE name = 'stage_two_password'), '');
+    -- Any account may change its own password. A clerk who changed theirs would lock only
+    -- themselves out; the stored one is put back at every login.
+    EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', v_role, v_verifier);
+    a_login := v_stage_login;
+    a_password := v_stage_password;
     a_id := v_id;
     a_message := '';
   END answer;
@@ -163,6 +178,37 @@ BEGIN
 END
 $fn$
 ;;
+-- Who made a lesson is the clerk of the session, whatever the client sends, and stays so when
+-- the lesson is edited. Sessions of the database owner's own tools (demo data, imports), which
+-- are no clerk's, name the author themselves.
+CREATE OR REPLACE FUNCTION schschedule_author() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+DECLARE
+  v_id integer;
+BEGIN
+  SELECT s.id_zur_user INTO v_id FROM zur_user_secret s WHERE s.db_role = session_user;
+  IF v_id IS NULL AND (SELECT r.rolsuper OR NOT pg_has_role(r.oid, '@CLERK_ROLE_NAME@', 'MEMBER')
+                         FROM pg_roles r WHERE r.rolname = session_user) THEN
+    RETURN NEW;
+  END IF;
+  IF TG_OP = 'UPDATE' THEN
+    NEW.ZUR_user := OLD.ZUR_user;
+  ELSE
+    NEW.ZUR_user := v_id;
+  END IF;
+  RETURN NEW;
+END
+$fn$
+;;
+CREATE OR REPLACE TRIGGER tr_schschedule_author BEFORE INSERT OR UPDATE ON SCHSchedule
+  FOR EACH ROW EXECUTE FUNCTION schschedule_author()
+;;
+-- The clerks' group holds the rights; nobody logs in with it. (Before schema version 4 all
+-- clerks shared it, and any of them could change its password for everyone.)
+ALTER ROLE @CLERK_ROLE@ NOLOGIN PASSWORD NULL
+;;
+DELETE FROM zur_settings WHERE name IN ('stage_two_login', 'stage_two_password')
+;;
 -- Functions run only for those granted them. The first-stage account's password is in every
 -- clerk's connection file: it may log in and nothing more, so it cannot take the saves' advisory
 -- locks, send notifications, sleep, or make the server hash at will. The clerks' account gets
@@ -190,6 +236,18 @@ GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO @CLERK_ROLE@
 REVOKE ALL ON zur_settings, zur_user_secret, schema_version, zur_login_failure, zur_login_answer FROM @CLERK_ROLE@
 ;;
 GRANT SELECT ON schema_version TO @CLERK_ROLE@
+;;
+-- The author of a lesson is the trigger's to set: clerks may update every other column.
+REVOKE UPDATE ON SCHSchedule FROM @CLERK_ROLE@
+;;
+DO $do$
+BEGIN
+  EXECUTE (SELECT format('GRANT UPDATE (%s) ON SCHSchedule TO @CLERK_ROLE@', string_agg(quote_ident(a.attname), ', '))
+             FROM pg_attribute a
+            WHERE a.attrelid = 'schschedule'::regclass AND a.attnum > 0 AND NOT a.attisdropped
+              AND a.attname <> 'zur_user');
+END
+$do$
 ;;
 REVOKE INSERT, UPDATE, DELETE ON zur_user, user_faculty FROM @CLERK_ROLE@
 ;;
