@@ -384,12 +384,14 @@ int cmdCall(Options& o) {
     Connection c(t.db);
     schema::ensureUsable(c.db(), false);
     const ProcResult r = callProcedure(c.db(), procedure, params);
+    // The login procedure hands out the password of the clerk's server account: never shown.
+    const int hidden = r.columnIndex(QStringLiteral("stage_password"));
     if (!r.columns.isEmpty()) {
         out() << r.columns.join(QLatin1Char('\t')) << Qt::endl;
         for (const QVariantList& row : r.rows) {
             QStringList cells;
             for (const QVariant& v : row)
-                cells << cellText(v);
+                cells << (cells.size() == hidden ? QStringLiteral("(не показывается)") : cellText(v));
             out() << cells.join(QLatin1Char('\t')) << Qt::endl;
         }
         out() << QStringLiteral("(строк: %1)").arg(r.rows.size()) << Qt::endl;
