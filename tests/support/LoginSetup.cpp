@@ -22,7 +22,7 @@ LoginSetup::LoginSetup(Engine engine)
         if (!server)
             throw SqlError(QStringLiteral("TT_PG_HOST is not set"));
         pgName_ = uniqueDatabaseName();
-        firstStage_ = provision::createPostgres(*server, pgName_);
+        firstStage_ = createPostgresCopy(*server, pgName_);
         target = *server;
         target.database = pgName_;
     }
@@ -36,10 +36,7 @@ LoginSetup::~LoginSetup() {
     admin_ = QSqlDatabase();
     closeDatabase(connectionName_);
     if (!pgName_.isEmpty()) {
-        try {
-            provision::dropPostgres(*postgresAdmin(), pgName_);
-        } catch (const std::exception&) {
-        }
+        dropPostgresCopy(*postgresAdmin(), pgName_);
     }
 }
 
