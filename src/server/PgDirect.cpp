@@ -42,23 +42,14 @@ Rows execParams(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     PGconn* conn = handleOf(db);
     settleQtQuery(db, conn);
     std::vector<QByteArray> texts;
-    texts.reserve(values.size());
-    std::vector<const char*> pointers;
     for (const QVariant& v : values) {
-        if (v.isNull()) {
-            texts.emplace_back();
-            pointers.push_back(nullptr);
-            continue;
-        }
-        if (v.toString().contains(QChar(0)))
+        if (!v.isNull() && v.toString().contains(QChar(0)))
             throw SqlError(QStringLiteral("Значение содержит символ с кодом 0."), QStringLiteral("22021"));
-        texts.push_back(v.toString().toUtf8());
-        pointers.push_back(texts.back().constData());
+        texts.push_back(v.isNull() ? QByteArray() : v.toString().toUtf8());
     }
-    // texts no longer grows, so the pointers into it stay valid.
+    std::vector<const char*> pointers;
     for (size_t i = 0; i < texts.size(); ++i)
-        if (pointers[i])
-            pointers[i] = texts[i].constData();
+        pointers.push_back(values.at(qsizetype(i)).isNull() ? nullptr : texts[i].constData());
     const QByteArray text = sql.toUtf8();
     Result res(PQexecParams(conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr,
                             nullptr, 0));
