@@ -309,7 +309,17 @@ void setLocked(const QSqlDatabase& db, const QString& login, bool locked) {
     // Unlocking also ends a lock that failed logins set, and starts their count again.
     if (!locked)
         exec(db, QStringLiteral("DELETE FROM zur_login_failure WHERE id_ZUR_user = ?"), {id});
+    // A locked clerk's server account logs in nobody, and its sessions end; the next login after
+    // the unlock lets it in again (get_user).
+    const QString role = engineOf(db) == Engine::PostgreSQL
+                             ? scalar(db, QStringLiteral("SELECT db_role FROM zur_user_secret WHERE id_ZUR_user = ?"), {id})
+                                   .toString()
+                             : QString();
+    if (locked && !role.isEmpty())
+        exec(db, QStringLiteral("ALTER ROLE \"%1\" NOLOGIN").arg(role));
     tx.commit();
+    if (locked && !role.isEmpty())
+        scalar(db, QStringLiteral("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = ?"), {role});
 }
 
 }  // namespace tt::provision

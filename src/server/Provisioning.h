@@ -54,7 +54,8 @@ int addUser(const QSqlDatabase& db, const NewUser& user);
 // Sets a new password (a one-time one when mustChange).
 void setPassword(const QSqlDatabase& db, const QString& login, const QString& password, bool mustChange);
 
-// Unlocking also clears the lock and the count of failed logins.
+// Unlocking also clears the lock and the count of failed logins. Locking a clerk on PostgreSQL
+// also stops their server account from logging in and ends its sessions.
 void setLocked(const QSqlDatabase& db, const QString& login, bool locked);
 
 // After rows were inserted with explicit ids, moves every identity of a PostgreSQL database past

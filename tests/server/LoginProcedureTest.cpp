@@ -403,6 +403,25 @@ TEST_F(PostgresAccountsTest, UpgradeGivesEarlierClerksTheirOwnAccounts) {
     closeDatabase(QStringLiteral("acct-upgraded"));
 }
 
+// A locked clerk cannot go on with the server account the login handed out before.
+TEST_F(PostgresAccountsTest, LockingAClerkEndsTheirServerAccountsSessions) {
+    const TFirstConnectInfo one = secondStage(firstDb_, first_, QStringLiteral("clerk"), QStringLiteral("Secret1"));
+    QSqlDatabase session = openDatabase(targetFor(one, QString()), QStringLiteral("acct-locked"));
+    provision::setLocked(adminDb_, QStringLiteral("clerk"), true);
+    EXPECT_THROW(exec(session, QStringLiteral("SELECT COUNT(*) FROM SCHSchedule")), SqlError);
+    session = QSqlDatabase();
+    closeDatabase(QStringLiteral("acct-locked"));
+    EXPECT_THROW(openDatabase(targetFor(one, QString()), QStringLiteral("acct-locked")), SqlError);
+    closeDatabase(QStringLiteral("acct-locked"));
+    EXPECT_EQ(login(firstDb_, QStringLiteral("clerk"), QStringLiteral("Secret1")).rows.first().at(4).toString(),
+              QStringLiteral("Учетная запись заблокирована. Обратитесь к администратору."));
+
+    provision::setLocked(adminDb_, QStringLiteral("clerk"), false);
+    const TFirstConnectInfo again = secondStage(firstDb_, first_, QStringLiteral("clerk"), QStringLiteral("Secret1"));
+    EXPECT_NO_THROW(openDatabase(targetFor(again, QString()), QStringLiteral("acct-locked")));
+    closeDatabase(QStringLiteral("acct-locked"));
+}
+
 // Who made a lesson is set by the server from the clerk's own account: a clerk can neither give
 // another author when saving nor rewrite it later.
 TEST_F(PostgresAccountsTest, TheServerRecordsWhichClerkMadeALesson) {
