@@ -9,7 +9,7 @@ cd "$ROOT"
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-  libsqlite3-dev libquazip1-qt6-dev
+  libsqlite3-dev libquazip1-qt6-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15 postgresql-contrib
   fonts-dejavu-core xvfb xauth libgl-dev

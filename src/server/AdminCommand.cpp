@@ -28,7 +28,7 @@ const char* kUsage = R"(timetable-admin: базы данных расписан�
   timetable-admin add-user DB --login LOGIN [--full-name TEXT] [--faculty ID]... [--password-env VAR]
   timetable-admin set-password DB --login LOGIN [--password-env VAR]
   timetable-admin lock-user DB --login LOGIN
-  timetable-admin unlock-user DB --login LOGIN
+  timetable-admin unlock-user DB --login LOGIN   (also ends a lock after failed logins)
   timetable-admin call     DB PROCEDURE [NAME=VALUE]...
   timetable-admin procedures
   timetable-admin write-connection-file PATH --server SERVER --database NAME --login LOGIN [--password-env VAR]
@@ -246,6 +246,13 @@ int cmdCreate(Options& o) {
     }
     out() << QStringLiteral("Создана база данных: %1 (схема версии %2).").arg(t.db.describe()).arg(schema::currentVersion())
           << Qt::endl;
+    if (t.db.engine == Engine::PostgreSQL) {
+        out() << QStringLiteral("Добавьте в pg_hba.conf перед общими правилами (СЕТЬ — сеть компьютеров диспетчеров, "
+                                "например 10.0.0.0/8) и перечитайте настройки сервера (SELECT pg_reload_conf()):")
+              << Qt::endl;
+        for (const QString& line : provision::hbaRules(t.pgName, QStringLiteral("СЕТЬ")))
+            out() << QStringLiteral("  ") << line << Qt::endl;
+    }
     if (demoData || size > 0) {
         Connection c(opened);
         loadDemo(c.db(), size, 0);
@@ -295,6 +302,7 @@ int cmdAddUser(Options& o) {
     if (user.login.isEmpty())
         throw UsageError(QStringLiteral("Укажите --login."));
     checkValue<schema::SchemaError>([&] { provision::checkLogin(user.login); });
+    checkValue<schema::SchemaError>([&] { provision::checkPassword(user.password); });
     user.mustChange = user.password.isEmpty();
     if (user.mustChange)
         user.password = password::randomPassword(10);
@@ -314,6 +322,7 @@ int cmdSetPassword(Options& o) {
     o.expectNoMore();
     if (login.isEmpty())
         throw UsageError(QStringLiteral("Укажите --login."));
+    checkValue<schema::SchemaError>([&] { provision::checkPassword(secret); });
     const bool oneTime = secret.isEmpty();
     if (oneTime)
         secret = password::randomPassword(10);
@@ -375,12 +384,14 @@ int cmdCall(Options& o) {
     Connection c(t.db);
     schema::ensureUsable(c.db(), false);
     const ProcResult r = callProcedure(c.db(), procedure, params);
+    // The login procedure hands out the password of the clerk's server account: never shown.
+    const int hidden = r.columnIndex(QStringLiteral("stage_password"));
     if (!r.columns.isEmpty()) {
         out() << r.columns.join(QLatin1Char('\t')) << Qt::endl;
         for (const QVariantList& row : r.rows) {
             QStringList cells;
             for (const QVariant& v : row)
-                cells << cellText(v);
+                cells << (cells.size() == hidden ? QStringLiteral("(не показывается)") : cellText(v));
             out() << cells.join(QLatin1Char('\t')) << Qt::endl;
         }
         out() << QStringLiteral("(строк: %1)").arg(r.rows.size()) << Qt::endl;

@@ -4,6 +4,7 @@
 
 #include "ConflictChecks.h"
 #include "PasswordStore.h"
+#include "PgDirect.h"
 #include "Sql.h"
 #include "shell/ScheduleCodes.h"
 
@@ -12,6 +13,8 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <QThread>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <limits>
@@ -641,42 +644,90 @@ bool isDigest(const QString& s) {
 }
 
 // The embedded engine has no accounts: the login procedure runs here and checks the stored hash.
+// The rules are those of the server's get_user (postgres_security.sql).
 ProcResult getUserEmbedded(const QSqlDatabase& db, const QString& login, const QString& digest,
                            const QVariant& newDigest, const QString& ip, const QString& host) {
     const QString requiredText = settingValue(db, QStringLiteral("required_version"));
     const int required = requiredText.isEmpty() ? codes::kProgramVersion : requiredText.toInt();
     const QString refused = QStringLiteral("Неверно ввели логин или пароль.");
+    const QString lockedMessage = QStringLiteral("Учетная запись заблокирована. Обратитесь к администратору.");
     if (login.isEmpty() || login.size() > 50 || login.contains(QChar(0)) || !isDigest(digest))
         return loginRow({}, {}, 0, 0, refused, required);
+    const int rounds = password::setting(db, QStringLiteral("password_rounds"), password::kDefaultPbkdf2Rounds);
+    const int maxFailures =
+        std::max(1, password::setting(db, QStringLiteral("login_max_failures"), password::kDefaultMaxFailures));
+    const int lockMinutes =
+        std::max(0, password::setting(db, QStringLiteral("login_lock_minutes"), password::kDefaultLockMinutes));
+    const int delayMs =
+        std::max(0, password::setting(db, QStringLiteral("login_failure_delay_ms"), password::kDefaultFailureDelayMs));
+    const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QDateTime now = QDateTime::currentDateTime();
+
+    // The count and the check are one write transaction, so parallel attempts take turns.
+    Transaction tx(db);
     QSqlQuery& q = exec(db,
-                       QStringLiteral("SELECT u.id_ZUR_user, u.locked, u.must_change, u.pwd_changed, s.pwd_hash "
+                       QStringLiteral("SELECT u.id_ZUR_user, u.locked, u.must_change, u.pwd_changed, s.pwd_hash, "
+                                      "f.failures, f.locked_until "
                                       "FROM ZUR_User u JOIN zur_user_secret s ON s.id_ZUR_user = u.id_ZUR_user "
+                                      "LEFT JOIN zur_login_failure f ON f.id_ZUR_user = u.id_ZUR_user "
                                       "WHERE u.login = ? AND u.visible = 1"),
                        {login});
-    if (!q.next() || !password::verify(digest.toUpper(), q.value(4).toString()))
+    if (!q.next()) {
+        q.finish();
         return loginRow({}, {}, 0, 0, refused, required);
+    }
     const qint64 id = q.value(0).toLongLong();
     const bool locked = q.value(1).toInt() != 0;
     bool mustChange = q.value(2).toInt() != 0;
     QDateTime changed = q.value(3).toDateTime();
+    const QString stored = q.value(4).toString();
+    int failures = q.value(5).toInt();
+    const QDateTime lockedUntil = q.value(6).toDateTime();
     q.finish();
-    if (locked)
-        return loginRow({}, {}, id, 0, QStringLiteral("Учетная запись заблокирована. Обратитесь к администратору."),
-                        required);
+    if (lockedUntil.isValid() && lockedUntil > now) {
+        tx.rollback();
+        QThread::msleep(ulong(delayMs));
+        return loginRow({}, {}, id, 0, lockedMessage, required);
+    }
+    if (lockedUntil.isValid())
+        failures = 0;  // the lock has run out: a fresh run of attempts
+    if (!password::verify(digest.toUpper(), stored)) {
+        ++failures;
+        const QVariant until = failures >= maxFailures ? QVariant(now.addSecs(qint64(lockMinutes) * 60).toString(timeFormat))
+                                                       : QVariant(QMetaType(QMetaType::QString));
+        exec(db, QStringLiteral("DELETE FROM zur_login_failure WHERE id_ZUR_user = ?"), {id});
+        exec(db, QStringLiteral("INSERT INTO zur_login_failure (id_ZUR_user, failures, locked_until) VALUES (?, ?, ?)"),
+             {id, failures, until});
+        tx.commit();
+        if (failures >= maxFailures)
+            QThread::msleep(ulong(delayMs));
+        return loginRow({}, {}, 0, 0, refused, required);
+    }
+    exec(db, QStringLiteral("DELETE FROM zur_login_failure WHERE id_ZUR_user = ?"), {id});
+    if (locked) {
+        tx.commit();
+        return loginRow({}, {}, id, 0, lockedMessage, required);
+    }
     if (!newDigest.isNull()) {
         const QString fresh = newDigest.toString();
-        if (!isDigest(fresh))
+        if (!isDigest(fresh)) {
+            tx.commit();
             return loginRow({}, {}, id, 0, QStringLiteral("Неверный формат нового пароля."), required);
-        if (fresh.compare(digest, Qt::CaseInsensitive) == 0)
+        }
+        if (fresh.compare(digest, Qt::CaseInsensitive) == 0) {
+            tx.commit();
             return loginRow({}, {}, id, 0, QStringLiteral("Новый пароль должен отличаться от старого."), required);
-        changed = QDateTime::currentDateTime();
+        }
+        changed = now;
         mustChange = false;
-        Transaction tx(db);
         exec(db, QStringLiteral("UPDATE zur_user_secret SET pwd_hash = ? WHERE id_ZUR_user = ?"),
-             {password::hashForStorage(fresh.toUpper()), id});
+             {password::hashForStorage(fresh.toUpper(), rounds), id});
         exec(db, QStringLiteral("UPDATE ZUR_User SET must_change = 0, pwd_changed = ? WHERE id_ZUR_user = ?"),
-             {changed.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), id});
-        tx.commit();
+             {changed.toString(timeFormat), id});
+    } else if (password::roundsOf(stored) < rounds) {
+        // A hash made with fewer rounds than today's is made again now that the password is known.
+        exec(db, QStringLiteral("UPDATE zur_user_secret SET pwd_hash = ? WHERE id_ZUR_user = ?"),
+             {password::hashForStorage(digest.toUpper(), rounds), id});
     }
     int state = -1;
     if (!mustChange && changed.isValid()) {
@@ -685,7 +736,8 @@ ProcResult getUserEmbedded(const QSqlDatabase& db, const QString& login, const Q
             state = -1;
     }
     exec(db, QStringLiteral("UPDATE ZUR_User SET last_login = ?, last_host = ?, last_ip = ? WHERE id_ZUR_user = ?"),
-         {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), host, ip, id});
+         {now.toString(timeFormat), host, ip, id});
+    tx.commit();
     return loginRow(settingValue(db, QStringLiteral("stage_two_login")),
                     settingValue(db, QStringLiteral("stage_two_password")), id, state, QString(), required);
 }
@@ -706,13 +758,24 @@ ProcResult getUser(const QSqlDatabase& db, const Args& a) {
     const bool sendable = login.size() <= 50 && !login.contains(QChar(0)) && isDigest(digest);
     if (!newDigest.isNull() && !isDigest(newDigest.toString()))
         newDigest = QStringLiteral("-");
-    QSqlQuery& q = exec(db,
-                       QStringLiteral("SELECT stage_login, stage_password, user_id, password_state, message, "
-                                      "required_version FROM get_user(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {sendable ? login : QString(), sendable ? digest : QString(), newDigest, app, ip, host,
-                        a.text(QStringLiteral("login2"), 50), a.text(QStringLiteral("flag"), 10),
-                        a.text(QStringLiteral("length"), 10)});
-    return rowsOf(q);
+    // Digests travel as protocol parameters, never in statement text. The answer is fetched by a
+    // second statement, after the attempt's transaction has committed its count.
+    pg::execParams(db, QStringLiteral("SELECT get_user($1, $2, $3, $4, $5, $6, $7, $8, $9)"),
+                   {sendable ? login : QString(), sendable ? digest : QString(), newDigest, app, ip, host,
+                    a.text(QStringLiteral("login2"), 50), a.text(QStringLiteral("flag"), 10),
+                    a.text(QStringLiteral("length"), 10)});
+    const pg::Rows answer = pg::execParams(db, QStringLiteral("SELECT stage_login, stage_password, user_id, "
+                                                              "password_state, message, required_version "
+                                                              "FROM get_user_answer()"));
+    ProcResult r;
+    r.columns = answer.columns;
+    for (const QVariantList& row : answer.rows) {
+        QVariantList typed = row;
+        for (const int i : {2, 3, 5})
+            typed[i] = row.at(i).toInt();
+        r.rows << typed;
+    }
+    return r;
 }
 
 // ---------------------------------------------------------------------------

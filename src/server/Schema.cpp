@@ -10,7 +10,8 @@ namespace {
 
 // Upgrade steps: entry i brings version i + 1 to version i + 2. Each names a script of the
 // resource folder; scripts hold statements for both engines, like the schema itself.
-const QStringList kUpgradeScripts = {QStringLiteral("upgrade_2.sql"), QStringLiteral("upgrade_3.sql")};
+const QStringList kUpgradeScripts = {QStringLiteral("upgrade_2.sql"), QStringLiteral("upgrade_3.sql"),
+                                     QStringLiteral("upgrade_4.sql")};
 
 QString readResource(const QString& name) {
     QFile f(QStringLiteral(":/sql/") + name);
@@ -62,6 +63,14 @@ const char* weekRangeCheckPostgres =
     "MESSAGE = '" TT_WEEKS_BACKWARDS_MESSAGE "'; END IF; RETURN NEW; END $fn$\n;;\n"
     "CREATE TRIGGER tr_schschedule_week_range BEFORE INSERT OR UPDATE OF beg_nedeli, end_nedeli ON SCHSchedule "
     "FOR EACH ROW EXECUTE FUNCTION schschedule_week_range()";
+// PostgreSQL only: the login function leaves its answer here and a second call, in a later
+// transaction, takes it. A caller who wraps the login in a transaction and rolls it back, to
+// guess passwords without the failures being counted, therefore never sees an answer. The row
+// belongs to one server session: its process id and start time.
+const char* loginAnswersPostgres =
+    "CREATE TABLE zur_login_answer (pid INTEGER NOT NULL, session_start TIMESTAMPTZ NOT NULL, "
+    "stage_login TEXT, stage_password TEXT, user_id INTEGER, password_state INTEGER, message TEXT, "
+    "required_version INTEGER, PRIMARY KEY (pid, session_start))";
 #undef TT_WEEKS_BACKWARDS_MESSAGE
 #undef TT_WEEKS_BACKWARDS
 #undef TT_WEEK_NUMBER
@@ -84,6 +93,7 @@ QString scriptText(const QString& name, Engine engine) {
                  QString::fromLatin1(pg ? semesterOfGroupRowsPostgres : semesterOfGroupRowsSqlite));
     text.replace(QStringLiteral("@WEEK_RANGE_CHECK@"),
                  QString::fromUtf8(pg ? weekRangeCheckPostgres : weekRangeCheckSqlite));
+    text.replace(QStringLiteral("@LOGIN_ANSWERS@"), pg ? QString::fromLatin1(loginAnswersPostgres) : QString());
     text.replace(QStringLiteral("@GROUPS_OF_LESSON@"),
                  QString::fromLatin1(pg ? groupsOfLessonPostgres : groupsOfLessonSqlite));
     return text;

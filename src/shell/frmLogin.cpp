@@ -3,6 +3,7 @@
 #include "DataMod.h"
 #include "ScheduleCodes.h"
 #include "md5.h"
+#include "server/PasswordStore.h"
 #include "server/Procedures.h"
 #include "server/Schema.h"
 
@@ -67,6 +68,13 @@ void TformLogin::SpeedButton2Click() {
             Edit1.clear();
             Edit2.clear();
             RzLabel1 = QStringLiteral("Пароль должен состоять не менее чем из 6 символов!!!\rВведите новый пароль заново.");
+            RzLabel1IsNotice = false;
+            return;
+        }
+        if (!password::fitsCodePage(Edit1)) {
+            Edit1.clear();
+            Edit2.clear();
+            RzLabel1 = password::codePageRefusal();
             RzLabel1IsNotice = false;
             return;
         }

@@ -7,6 +7,7 @@
 #include "server/Schema.h"
 #include "shell/ConnectionFile.h"
 #include "shell/IniFile.h"
+#include "shell/md5.h"
 #include "support/TestData.h"
 #include "support/TestDatabase.h"
 
@@ -280,6 +281,33 @@ TEST_P(AdminCall, RepeatedOrUnknownArgumentsAreUsageErrorsNamingThem) {
     // The editor's maps may hold names that differ only in case; they are refused as well.
     EXPECT_THROW(callProcedure(db(), QStringLiteral("GetFaculty"), {{"id_zur_login", 1}, {"ID_ZUR_LOGIN", 2}}),
                  ProcedureError);
+}
+
+// Support staff may call the login procedure to see why a clerk cannot log in; the password of
+// the clerk's server account, which it hands out, is not printed.
+TEST_P(AdminCall, TheLoginsSecondStagePasswordIsNotPrinted) {
+    provision::NewUser user;
+    user.login = QStringLiteral("ivanova");
+    user.password = QStringLiteral("Secret1");
+    user.mustChange = false;
+    provision::addUser(db(), user);
+    testing::internal::CaptureStdout();
+    const int code = admin(QStringList{QStringLiteral("call")} + where() +
+                           QStringList{QStringLiteral("GET_USER"), QStringLiteral("login=ivanova"),
+                                       QStringLiteral("password=") + HashPassword(QStringLiteral("Secret1")),
+                                       QStringLiteral("new_password=NULL"), QStringLiteral("app=x"), QStringLiteral("ip="),
+                                       QStringLiteral("host="), QStringLiteral("login2="), QStringLiteral("flag=0"),
+                                       QStringLiteral("length=0")});
+    const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(printed.contains(QStringLiteral("(не показывается)"))) << printed.toStdString();
+    const QString scrambled =
+        GetParam() == Engine::PostgreSQL
+            ? scalar(db(), QStringLiteral("SELECT db_stage_password FROM zur_user_secret")).toString()
+            : scalar(db(), QStringLiteral("SELECT value FROM zur_settings WHERE name = 'stage_two_password'")).toString();
+    if (!scrambled.isEmpty()) {
+        EXPECT_FALSE(printed.contains(scrambled));
+    }
 }
 
 TEST_P(AdminCall, ADatabaseFailureExitsWithOne) {

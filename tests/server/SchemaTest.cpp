@@ -69,7 +69,12 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
     } else {
         exec(db(), QStringLiteral("DROP TRIGGER tr_schschedule_week_range ON SCHSchedule"));
         exec(db(), QStringLiteral("DROP FUNCTION schschedule_week_range()"));
+        exec(db(), QStringLiteral("DROP TABLE zur_login_answer"));
     }
+    // ...and without the count of failed logins and the clerks' own accounts.
+    exec(db(), QStringLiteral("DROP TABLE zur_login_failure"));
+    for (const char* column : {"db_role", "db_stage_login", "db_stage_password", "db_verifier"})
+        exec(db(), QStringLiteral("ALTER TABLE zur_user_secret DROP COLUMN %1").arg(QLatin1String(column)));
     exec(db(), QStringLiteral("UPDATE schema_version SET version = 1"));
     EXPECT_THROW(schema::ensureUsable(db(), false), schema::SchemaError);
     schema::ensureUsable(db(), true);

@@ -1,6 +1,7 @@
 // The login through its logic and a scripted user, on both engines: success, refusals, the
 // forced and the offered password change, the update notice, the local checks of a new password.
 
+#include "server/PasswordStore.h"
 #include "server/Sql.h"
 #include "shell/DataMod.h"
 #include "shell/frmLogin.h"
@@ -57,7 +58,8 @@ TEST_P(Login, SucceedsAndWorksWithTheSecondStageAccount) {
     if (GetParam() == Engine::PostgreSQL) {
         QSqlQuery& q = dm_.run(QStringLiteral("SELECT current_user"));
         ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toString(), setup_->firstStage().DB + QStringLiteral("_clerk"));
+        // The clerk's own server account, a member of the clerks' group.
+        EXPECT_EQ(q.value(0).toString(), setup_->firstStage().DB + QStringLiteral("_u") + QString::number(id));
     }
     EXPECT_TRUE(ui_.shown.isEmpty()) << ui_.lastText().toStdString();
 }
@@ -151,6 +153,28 @@ TEST_P(Login, NewPasswordIsCheckedLocallyBeforeAnythingIsSent) {
     EXPECT_TRUE(d->Edit1.isEmpty() && d->Edit2.isEmpty());
     EXPECT_FALSE(dm_.connected());  // nothing was sent
     EXPECT_EQ(d->ModalResult, mrNone);
+}
+
+// The digest is taken over the password's Windows-1251 bytes, where a character the code page
+// lacks becomes '?': such a password would be the same as others, so it is refused.
+TEST_P(Login, NewPasswordOutsideWindows1251IsRefusedBeforeAnythingIsSent) {
+    setup_->addUser(QStringLiteral("clerk"), QStringLiteral("OneTime1"), true);
+    auto d = dialog(QStringLiteral("clerk"), QStringLiteral("OneTime1"));
+    d->SpeedButton3Click();
+    for (const QString& fresh : {QStringLiteral("Пароль😀1"), QStringLiteral("Passwört_1"), QStringLiteral("密码密码密码")}) {
+        d->Edit1 = fresh;
+        d->Edit2 = fresh;
+        d->SpeedButton2Click();
+        EXPECT_EQ(d->RzLabel1, password::codePageRefusal());
+        EXPECT_TRUE(d->Edit1.isEmpty() && d->Edit2.isEmpty());
+        EXPECT_FALSE(dm_.connected());  // nothing was sent
+        EXPECT_EQ(d->ModalResult, mrNone);
+    }
+    // Russian letters are in the code page.
+    d->Edit1 = QStringLiteral("Пароль_2026");
+    d->Edit2 = QStringLiteral("Пароль_2026");
+    d->SpeedButton2Click();
+    expectLoggedIn(*d);
 }
 
 TEST_P(Login, ConnectionErrorsNeverShowTheFirstStageLogin) {

@@ -22,12 +22,13 @@ LoginSetup::LoginSetup(Engine engine)
         if (!server)
             throw SqlError(QStringLiteral("TT_PG_HOST is not set"));
         pgName_ = uniqueDatabaseName();
-        firstStage_ = provision::createPostgres(*server, pgName_);
+        firstStage_ = createPostgresCopy(*server, pgName_);
         target = *server;
         target.database = pgName_;
     }
     tt::writeConnectionFile(QDir(dataDir()).filePath(QStringLiteral("ZUR")), firstStage_);
     admin_ = openDatabase(target, connectionName_);
+    useQuickPasswordHashes(admin_);
     insertReferenceData(admin_);
 }
 
@@ -35,10 +36,7 @@ LoginSetup::~LoginSetup() {
     admin_ = QSqlDatabase();
     closeDatabase(connectionName_);
     if (!pgName_.isEmpty()) {
-        try {
-            provision::dropPostgres(*postgresAdmin(), pgName_);
-        } catch (const std::exception&) {
-        }
+        dropPostgresCopy(*postgresAdmin(), pgName_);
     }
 }
 

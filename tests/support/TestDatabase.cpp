@@ -38,18 +38,64 @@ QString& templateName() {
     return name;
 }
 
+TFirstConnectInfo& templateFirstStage() {
+    static TFirstConnectInfo info;
+    return info;
+}
+
 // The template database every PostgreSQL test database is copied from. A database with open
 // connections cannot serve as a template; createPostgres closes its own.
 QString postgresTemplate(const DbTarget& admin) {
     static std::once_flag once;
     std::call_once(once, [&] {
         templateName() = uniqueDatabaseName();
-        provision::createPostgres(admin, templateName());
+        templateFirstStage() = provision::createPostgres(admin, templateName());
     });
     return templateName();
 }
 
 }  // namespace
+
+void useQuickPasswordHashes(const QSqlDatabase& db) {
+    for (const auto& [name, value] : {std::pair{"password_rounds", "1000"}, std::pair{"password_bf_cost", "4"},
+                                      std::pair{"login_failure_delay_ms", "0"}}) {
+        exec(db, QStringLiteral("DELETE FROM zur_settings WHERE name = ?"), {QString::fromLatin1(name)});
+        exec(db, QStringLiteral("INSERT INTO zur_settings (name, value) VALUES (?, ?)"),
+             {QString::fromLatin1(name), QString::fromLatin1(value)});
+    }
+}
+
+TFirstConnectInfo createPostgresCopy(const DbTarget& admin, const QString& name) {
+    const QString tmpl = postgresTemplate(admin);
+    const QString conn = connectionName();
+    {
+        QSqlDatabase server = openDatabase(admin, conn);
+        exec(server, QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(name, tmpl));
+    }
+    closeDatabase(conn);
+    TFirstConnectInfo info = templateFirstStage();
+    info.DB = name;
+    return info;
+}
+
+void dropPostgresCopy(const DbTarget& admin, const QString& name) {
+    const QString conn = connectionName();
+    try {
+        QSqlDatabase server = openDatabase(admin, conn);
+        exec(server, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+        // The clerks' own accounts are named after the database (provision::addUser).
+        QSqlQuery& q = exec(server, QStringLiteral("SELECT rolname FROM pg_roles WHERE starts_with(rolname, ?)"),
+                            {name + QStringLiteral("_u")});
+        QStringList roles;
+        while (q.next())
+            roles << q.value(0).toString();
+        q.finish();
+        for (const QString& role : roles)
+            exec(server, QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(role));
+    } catch (const SqlError&) {
+    }
+    closeDatabase(conn);
+}
 
 TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
     const QString name = connectionName();
@@ -61,18 +107,14 @@ TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
         const std::optional<DbTarget> admin = postgresAdmin();
         if (!admin)
             throw SqlError(QStringLiteral("TT_PG_HOST is not set"));
-        const QString tmpl = postgresTemplate(*admin);
         pgName_ = uniqueDatabaseName();
-        {
-            QSqlDatabase server = openDatabase(*admin, name);
-            exec(server, QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(pgName_, tmpl));
-        }
-        closeDatabase(name);
+        createPostgresCopy(*admin, pgName_);
         target_ = *admin;
         target_.database = pgName_;
     }
     db_ = openDatabase(target_, name);
     connections_ << name;
+    useQuickPasswordHashes(db_);
 }
 
 QSqlDatabase TestDatabase::openAnother() {
@@ -86,15 +128,8 @@ TestDatabase::~TestDatabase() {
     db_ = QSqlDatabase();
     for (const QString& c : connections_)
         closeDatabase(c);
-    if (engine_ == Engine::PostgreSQL && !pgName_.isEmpty()) {
-        const QString name = connectionName();
-        try {
-            QSqlDatabase server = openDatabase(*postgresAdmin(), name);
-            exec(server, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(pgName_));
-        } catch (const SqlError&) {
-        }
-        closeDatabase(name);
-    }
+    if (engine_ == Engine::PostgreSQL && !pgName_.isEmpty())
+        dropPostgresCopy(*postgresAdmin(), pgName_);
 }
 
 void dropPostgresTemplate() {

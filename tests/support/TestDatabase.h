@@ -2,6 +2,7 @@
 // A fresh real database for one test, on either engine.
 
 #include "server/Sql.h"
+#include "shell/ConnectionFile.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -25,6 +26,17 @@ void dropPostgresTemplate();
 
 // A unique PostgreSQL database name of at most 14 characters.
 QString uniqueDatabaseName();
+
+// A new PostgreSQL database copied from the template of this process (made once with
+// createPostgres: its accounts and rights). Returns the template's first-stage account, which may
+// log in to the copy. dropPostgresCopy drops the copy and the accounts of its clerks.
+TFirstConnectInfo createPostgresCopy(const DbTarget& admin, const QString& name);
+void dropPostgresCopy(const DbTarget& admin, const QString& name);
+
+// Stored password hashes at test strength (few PBKDF2 rounds, the lowest bcrypt cost) and no
+// wait after failed logins, so that the many logins of the tests take no time. The programs'
+// defaults are the strong values; tests of the strength itself delete these settings.
+void useQuickPasswordHashes(const QSqlDatabase& db);
 
 // A database with the current schema and nothing in it. SQLite: a file in a temporary folder.
 // PostgreSQL: a new database copied from a template made once per test process.

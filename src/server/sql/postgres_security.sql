@@ -1,13 +1,35 @@
--- PostgreSQL only: the login function and the rights of the two accounts.
--- @LOGIN_ROLE@ is the first-stage account named by the connection file: it may call get_user and
--- read nothing. @CLERK_ROLE@ is the account get_user hands out for the rest of the session.
+-- PostgreSQL only: the login function and the rights of the accounts.
+-- @LOGIN_ROLE@ is the first-stage account named by the connection file: it may call the login
+-- functions and nothing else. @CLERK_ROLE@ is the clerks' group role, which holds their rights;
+-- every clerk logs in with a server account of their own that is a member of it (get_user hands
+-- it out). @CLERK_ROLE_NAME@ is its name as text. @DATABASE@ is this database. The script runs
+-- again at every upgrade.
 -- Statements are separated by lines holding a single ';;'.
 CREATE EXTENSION IF NOT EXISTS pgcrypto
 ;;
+CREATE OR REPLACE FUNCTION zur_setting_int(p_name text, p_default integer) RETURNS integer
+LANGUAGE sql STABLE SET search_path = public, pg_temp AS $fn$
+  SELECT COALESCE((SELECT value::integer FROM zur_settings WHERE name = p_name), p_default)
+$fn$
+;;
+-- Earlier versions answered from get_user itself; a function's result type cannot be replaced.
+DO $do$
+BEGIN
+  IF (SELECT prorettype FROM pg_proc
+       WHERE oid = to_regprocedure('get_user(text, text, text, text, text, text, text, text, text)'))
+     <> 'void'::regtype THEN
+    DROP FUNCTION get_user(text, text, text, text, text, text, text, text, text);
+  END IF;
+END
+$do$
+;;
+-- Checks a login and leaves the answer for get_user_answer(), which the client calls next, in a
+-- transaction of its own: the failure count is then committed before anyone learns whether the
+-- password was right. While a login is locked after too many failures every attempt gets the
+-- locked answer, right password or not, so guessing on learns nothing.
 CREATE OR REPLACE FUNCTION get_user(p_login text, p_hash text, p_new_hash text, p_app text, p_ip text,
     p_host text, p_login2 text, p_flag text, p_len text)
-RETURNS TABLE (stage_login text, stage_password text, user_id integer, password_state integer,
-               message text, required_version integer)
+RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
 DECLARE
   v_id integer;
@@ -15,60 +37,195 @@ DECLARE
   v_must smallint;
   v_changed timestamp;
   v_hash text;
+  v_role text;
+  v_stage_login text;
+  v_stage_password text;
+  v_verifier text;
+  v_failures integer;
+  v_until timestamp;
   v_required integer;
-  v_state integer;
+  v_cost integer;
+  v_max_failures integer;
+  v_lock_minutes integer;
+  v_delay_ms integer;
+  v_session timestamptz;
   v_refused constant text := 'Неверно ввели логин или пароль.';
+  v_locked_message constant text := 'Учетная запись заблокирована. Обратитесь к администратору.';
+  -- the answer
+  a_login text := '';
+  a_password text := '';
+  a_id integer := 0;
+  a_state integer := 0;
+  a_message text := v_refused;
 BEGIN
-  v_required := COALESCE((SELECT value::integer FROM zur_settings WHERE name = 'required_version'), 2);
-  IF p_login IS NULL OR length(p_login) > 50 OR p_hash IS NULL OR p_hash !~ '^[0-9A-Fa-f]{32}$' THEN
-    RETURN QUERY SELECT ''::text, ''::text, 0, 0, v_refused, v_required;
-    RETURN;
-  END IF;
-  SELECT u.id_zur_user, u.locked, u.must_change, u.pwd_changed, s.pwd_hash
-    INTO v_id, v_locked, v_must, v_changed, v_hash
-    FROM zur_user u JOIN zur_user_secret s ON s.id_zur_user = u.id_zur_user
-   WHERE u.login = p_login AND u.visible = 1;
-  IF v_id IS NULL OR crypt(upper(p_hash), v_hash) <> v_hash THEN
-    RETURN QUERY SELECT ''::text, ''::text, 0, 0, v_refused, v_required;
-    RETURN;
-  END IF;
-  IF v_locked <> 0 THEN
-    RETURN QUERY SELECT ''::text, ''::text, v_id, 0,
-      'Учетная запись заблокирована. Обратитесь к администратору.'::text, v_required;
-    RETURN;
-  END IF;
-  IF p_new_hash IS NOT NULL THEN
-    IF p_new_hash !~ '^[0-9A-Fa-f]{32}$' THEN
-      RETURN QUERY SELECT ''::text, ''::text, v_id, 0, 'Неверный формат нового пароля.'::text, v_required;
-      RETURN;
+  v_required := zur_setting_int('required_version', 2);
+  v_cost := GREATEST(4, LEAST(31, zur_setting_int('password_bf_cost', @BCRYPT_COST@)));
+  v_max_failures := GREATEST(1, zur_setting_int('login_max_failures', @MAX_FAILURES@));
+  v_lock_minutes := GREATEST(0, zur_setting_int('login_lock_minutes', @LOCK_MINUTES@));
+  v_delay_ms := GREATEST(0, zur_setting_int('login_failure_delay_ms', @FAILURE_DELAY_MS@));
+  v_session := COALESCE((SELECT backend_start FROM pg_stat_activity WHERE pid = pg_backend_pid()), 'epoch');
+  DELETE FROM zur_login_answer WHERE pid = pg_backend_pid();
+  <<answer>>
+  BEGIN
+    IF p_login IS NULL OR length(p_login) > 50 OR p_hash IS NULL OR p_hash !~ '^[0-9A-Fa-f]{32}$' THEN
+      EXIT answer;
     END IF;
-    IF upper(p_new_hash) = upper(p_hash) THEN
-      RETURN QUERY SELECT ''::text, ''::text, v_id, 0,
-        'Новый пароль должен отличаться от старого.'::text, v_required;
-      RETURN;
+    SELECT u.id_zur_user, u.locked, u.must_change, u.pwd_changed, s.pwd_hash, s.db_role, s.db_stage_login,
+           s.db_stage_password, s.db_verifier
+      INTO v_id, v_locked, v_must, v_changed, v_hash, v_role, v_stage_login, v_stage_password, v_verifier
+      FROM zur_user u JOIN zur_user_secret s ON s.id_zur_user = u.id_zur_user
+     WHERE u.login = p_login AND u.visible = 1;
+    IF v_id IS NULL THEN
+      EXIT answer;
     END IF;
-    UPDATE zur_user_secret SET pwd_hash = crypt(upper(p_new_hash), gen_salt('bf', 8)) WHERE id_zur_user = v_id;
-    v_must := 0;
-    v_changed := localtimestamp;
-    UPDATE zur_user SET must_change = 0, pwd_changed = v_changed WHERE id_zur_user = v_id;
-  END IF;
-  IF v_must <> 0 OR v_changed IS NULL THEN
-    v_state := -1;
-  ELSE
-    v_state := @PASSWORD_LIFETIME_DAYS@ - (current_date - v_changed::date);
-    IF v_state < 0 THEN v_state := -1; END IF;
-  END IF;
-  UPDATE zur_user SET last_login = localtimestamp, last_host = left(p_host, 100), last_ip = left(p_ip, 50)
-   WHERE id_zur_user = v_id;
-  RETURN QUERY SELECT COALESCE((SELECT value FROM zur_settings WHERE name = 'stage_two_login'), '')::text,
-                      COALESCE((SELECT value FROM zur_settings WHERE name = 'stage_two_password'), '')::text,
-                      v_id, v_state, ''::text, v_required;
+    -- Attempts at one login wait for each other here, so a burst of parallel guesses cannot
+    -- slip past the count.
+    INSERT INTO zur_login_failure (id_zur_user, failures) VALUES (v_id, 0) ON CONFLICT (id_zur_user) DO NOTHING;
+    SELECT f.failures, f.locked_until INTO v_failures, v_until
+      FROM zur_login_failure f WHERE f.id_zur_user = v_id FOR UPDATE;
+    IF v_until IS NOT NULL AND v_until > localtimestamp THEN
+      PERFORM pg_sleep(v_delay_ms / 1000.0);
+      a_id := v_id;
+      a_message := v_locked_message;
+      EXIT answer;
+    END IF;
+    IF v_until IS NOT NULL THEN
+      v_failures := 0;  -- the lock has run out: a fresh run of attempts
+    END IF;
+    IF crypt(upper(p_hash), v_hash) <> v_hash THEN
+      v_failures := v_failures + 1;
+      UPDATE zur_login_failure
+         SET failures = v_failures,
+             locked_until = CASE WHEN v_failures >= v_max_failures
+                                 THEN localtimestamp + make_interval(mins => v_lock_minutes) END
+       WHERE id_zur_user = v_id;
+      IF v_failures >= v_max_failures THEN
+        PERFORM pg_sleep(v_delay_ms / 1000.0);
+      END IF;
+      EXIT answer;
+    END IF;
+    UPDATE zur_login_failure SET failures = 0, locked_until = NULL WHERE id_zur_user = v_id;
+    IF v_locked <> 0 THEN
+      a_id := v_id;
+      a_message := v_locked_message;
+      EXIT answer;
+    END IF;
+    IF v_role IS NULL OR v_verifier IS NULL THEN
+      a_id := v_id;
+      a_message := 'У пользователя нет своей учетной записи на сервере. Обратитесь к администратору.';
+      EXIT answer;
+    END IF;
+    IF p_new_hash IS NOT NULL THEN
+      IF p_new_hash !~ '^[0-9A-Fa-f]{32}$' THEN
+        a_id := v_id;
+        a_message := 'Неверный формат нового пароля.';
+        EXIT answer;
+      END IF;
+      IF upper(p_new_hash) = upper(p_hash) THEN
+        a_id := v_id;
+        a_message := 'Новый пароль должен отличаться от старого.';
+        EXIT answer;
+      END IF;
+      UPDATE zur_user_secret SET pwd_hash = crypt(upper(p_new_hash), gen_salt('bf', v_cost)) WHERE id_zur_user = v_id;
+      v_must := 0;
+      v_changed := localtimestamp;
+      UPDATE zur_user SET must_change = 0, pwd_changed = v_changed WHERE id_zur_user = v_id;
+    ELSIF v_hash !~ '^\$2[abxy]\$[0-9]{2}\$' OR substr(v_hash, 5, 2)::integer < v_cost THEN
+      -- A hash made at a lower cost than today's is made again now that the password is known.
+      UPDATE zur_user_secret SET pwd_hash = crypt(upper(p_hash), gen_salt('bf', v_cost)) WHERE id_zur_user = v_id;
+    END IF;
+    IF v_must <> 0 OR v_changed IS NULL THEN
+      a_state := -1;
+    ELSE
+      a_state := @PASSWORD_LIFETIME_DAYS@ - (current_date - v_changed::date);
+      IF a_state < 0 THEN a_state := -1; END IF;
+    END IF;
+    UPDATE zur_user SET last_login = localtimestamp, last_host = left(p_host, 100), last_ip = left(p_ip, 50)
+     WHERE id_zur_user = v_id;
+    -- Any account may change its own password. A clerk who changed theirs would lock only
+    -- themselves out; the stored one is put back at every login.
+    EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', v_role, v_verifier);
+    a_login := v_stage_login;
+    a_password := v_stage_password;
+    a_id := v_id;
+    a_message := '';
+  END answer;
+  INSERT INTO zur_login_answer (pid, session_start, stage_login, stage_password, user_id, password_state, message,
+                                required_version)
+  VALUES (pg_backend_pid(), v_session, a_login, a_password, a_id, a_state, a_message, v_required);
 END
 $fn$
 ;;
-REVOKE ALL ON FUNCTION get_user(text, text, text, text, text, text, text, text, text) FROM PUBLIC
+-- The answer of this session's last get_user, once. Refused inside a transaction that has
+-- written anything, which is how a get_user in the same transaction shows.
+CREATE OR REPLACE FUNCTION get_user_answer()
+RETURNS TABLE (stage_login text, stage_password text, user_id integer, password_state integer,
+               message text, required_version integer)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+BEGIN
+  IF pg_current_xact_id_if_assigned() IS NOT NULL THEN
+    RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
+      MESSAGE = 'Ответ процедуры входа выдаётся только в отдельной транзакции.';
+  END IF;
+  RETURN QUERY
+    WITH taken AS (
+      DELETE FROM zur_login_answer a
+       WHERE a.pid = pg_backend_pid()
+         AND a.session_start = COALESCE((SELECT backend_start FROM pg_stat_activity WHERE pid = pg_backend_pid()),
+                                        'epoch')
+      RETURNING a.stage_login, a.stage_password, a.user_id, a.password_state, a.message, a.required_version)
+    SELECT * FROM taken;
+END
+$fn$
 ;;
-GRANT EXECUTE ON FUNCTION get_user(text, text, text, text, text, text, text, text, text) TO @LOGIN_ROLE@
+-- Who made a lesson is the clerk of the session, whatever the client sends, and stays so when
+-- the lesson is edited. Sessions of the database owner's own tools (demo data, imports), which
+-- are no clerk's, name the author themselves.
+CREATE OR REPLACE FUNCTION schschedule_author() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+DECLARE
+  v_id integer;
+BEGIN
+  SELECT s.id_zur_user INTO v_id FROM zur_user_secret s WHERE s.db_role = session_user;
+  IF v_id IS NULL AND (SELECT r.rolsuper OR NOT pg_has_role(r.oid, '@CLERK_ROLE_NAME@', 'MEMBER')
+                         FROM pg_roles r WHERE r.rolname = session_user) THEN
+    RETURN NEW;
+  END IF;
+  IF TG_OP = 'UPDATE' THEN
+    NEW.ZUR_user := OLD.ZUR_user;
+  ELSE
+    NEW.ZUR_user := v_id;
+  END IF;
+  RETURN NEW;
+END
+$fn$
+;;
+CREATE OR REPLACE TRIGGER tr_schschedule_author BEFORE INSERT OR UPDATE ON SCHSchedule
+  FOR EACH ROW EXECUTE FUNCTION schschedule_author()
+;;
+-- The clerks' group holds the rights; nobody logs in with it. (Before schema version 4 all
+-- clerks shared it, and any of them could change its password for everyone.)
+ALTER ROLE @CLERK_ROLE@ NOLOGIN PASSWORD NULL
+;;
+DELETE FROM zur_settings WHERE name IN ('stage_two_login', 'stage_two_password')
+;;
+-- Functions run only for those granted them. The first-stage account's password is in every
+-- clerk's connection file: it may log in and nothing more, so it cannot take the saves' advisory
+-- locks, send notifications, sleep, or make the server hash at will. The clerks' account gets
+-- the built-in functions back.
+REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA public FROM PUBLIC
+;;
+ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE EXECUTE ON FUNCTIONS FROM PUBLIC
+;;
+REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA pg_catalog, information_schema FROM PUBLIC
+;;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA pg_catalog, information_schema TO @CLERK_ROLE@
+;;
+-- The Qt driver asks the server's version when it connects.
+GRANT EXECUTE ON FUNCTION pg_catalog.version() TO @LOGIN_ROLE@
+;;
+GRANT EXECUTE ON FUNCTION get_user(text, text, text, text, text, text, text, text, text), get_user_answer()
+  TO @LOGIN_ROLE@
 ;;
 GRANT USAGE ON SCHEMA public TO @LOGIN_ROLE@, @CLERK_ROLE@
 ;;
@@ -76,8 +233,34 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO @CLERK_RO
 ;;
 GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO @CLERK_ROLE@
 ;;
-REVOKE ALL ON zur_settings, zur_user_secret, schema_version FROM @CLERK_ROLE@
+REVOKE ALL ON zur_settings, zur_user_secret, schema_version, zur_login_failure, zur_login_answer FROM @CLERK_ROLE@
 ;;
 GRANT SELECT ON schema_version TO @CLERK_ROLE@
 ;;
+-- The author of a lesson is the trigger's to set: clerks may update every other column.
+REVOKE UPDATE ON SCHSchedule FROM @CLERK_ROLE@
+;;
+DO $do$
+BEGIN
+  EXECUTE (SELECT format('GRANT UPDATE (%s) ON SCHSchedule TO @CLERK_ROLE@', string_agg(quote_ident(a.attname), ', '))
+             FROM pg_attribute a
+            WHERE a.attrelid = 'schschedule'::regclass AND a.attnum > 0 AND NOT a.attisdropped
+              AND a.attname <> 'zur_user');
+END
+$do$
+;;
 REVOKE INSERT, UPDATE, DELETE ON zur_user, user_faculty FROM @CLERK_ROLE@
+;;
+-- Parameters of statements are never written to the server log from this database or by these
+-- accounts, whatever the log settings: the login's parameters are password digests.
+ALTER DATABASE @DATABASE@ SET log_parameter_max_length = 0
+;;
+ALTER DATABASE @DATABASE@ SET log_parameter_max_length_on_error = 0
+;;
+ALTER ROLE @LOGIN_ROLE@ SET log_parameter_max_length = 0
+;;
+ALTER ROLE @LOGIN_ROLE@ SET log_parameter_max_length_on_error = 0
+;;
+ALTER ROLE @CLERK_ROLE@ SET log_parameter_max_length = 0
+;;
+ALTER ROLE @CLERK_ROLE@ SET log_parameter_max_length_on_error = 0
