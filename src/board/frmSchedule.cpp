@@ -53,10 +53,12 @@ void TformSchedule::FormShow() {
     cbGroupClick();
     ctx.DM.ADOQ_V_time.close();
     ctx.DM.ADOQ_V_time.open();
-    // The teaching weeks, like the time slots, are read afresh for each opening of the board:
-    // the lesson editor reads them when it first needs them and then keeps them.
+    // The teaching weeks and the kinds of lesson, like the time slots, are read afresh for each
+    // opening of the board: the lesson editor reads them when it first needs them and then keeps
+    // them.
     ctx.DM.ADOQ_beg_nedeli.close();
     ctx.DM.ADOQ_end_nedeli.close();
+    ctx.DM.ADOQ_StudyType.close();
 }
 
 void TformSchedule::LoadDepartments() {

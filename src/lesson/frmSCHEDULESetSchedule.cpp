@@ -183,15 +183,14 @@ void TformSCHEDULESetSchedule::LoadSubjects() {
 void TformSCHEDULESetSchedule::LoadStudyTypes() {
     cbStudyType.clear();
     strStudyTypeIDs.clear();
-    QueryObject& q = ctx_.DM.ADOQTemp;
-    q.close();
-    q.setSql(QStringLiteral("SELECT * FROM SCHStudyType ORDER BY ID"));
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        cbStudyType.items << q.text(QStringLiteral("StudyTypeName_Full"));
-        strStudyTypeIDs << q.text(QStringLiteral("ID"));
+    // Fixed for the whole timetable: read once for each opening of the board, which closes it.
+    QueryObject& q = ctx_.DM.ADOQ_StudyType;
+    if (!q.isOpen())
+        q.open();
+    for (int i = 0; i < q.recordCount(); ++i) {
+        cbStudyType.items << q.value(i, QStringLiteral("StudyTypeName_Full")).toString();
+        strStudyTypeIDs << q.value(i, QStringLiteral("ID")).toString();
     }
-    q.close();
 }
 
 void TformSCHEDULESetSchedule::FillEveryWeekList() {

@@ -52,9 +52,11 @@ TDM::TDM()
       ADOQ_g_s(*this, QStringLiteral("ADOQ_g_s")),
       ADOQ_beg_nedeli(*this, QStringLiteral("ADOQ_beg_nedeli")),
       ADOQ_end_nedeli(*this, QStringLiteral("ADOQ_end_nedeli")),
+      ADOQ_StudyType(*this, QStringLiteral("ADOQ_StudyType")),
       ADOQ_Emp_Sched(*this, QStringLiteral("ADOQ_Emp_Sched")),
       connectionName_(QStringLiteral("ADOCon-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     ADOQ_V_time.setSql(QStringLiteral("SELECT * FROM V_time"));
+    ADOQ_StudyType.setSql(QStringLiteral("SELECT * FROM SCHStudyType ORDER BY ID"));
 }
 
 TDM::~TDM() { close(); }

@@ -77,6 +77,7 @@ public:
     QueryObject ADOQ_g_s;
     QueryObject ADOQ_beg_nedeli;
     QueryObject ADOQ_end_nedeli;
+    QueryObject ADOQ_StudyType;  // the kinds of lesson, as the lesson editor lists them
     QueryObject ADOQ_Emp_Sched;
 
 private:
