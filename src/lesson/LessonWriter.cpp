@@ -105,10 +105,14 @@ CheckResult LessonWriter::check(const LessonData& l, int lessonId, int checkSubG
     return result;
 }
 
-void LessonWriter::beginSlotTransaction(const conflicts::Slot& slot) {
+int LessonWriter::slotLockKey(const conflicts::Slot& slot) {
     const qint64 key = ((slot.year * 2 + slot.autumn) * 8 + slot.day) * 16 + slot.pair;
+    return int(key & 0x7fffffff);
+}
+
+void LessonWriter::beginSlotTransaction(const conflicts::Slot& slot) {
     try {
-        dm_.beginLockedTransaction(0x54540001, int(key & 0x7fffffff));
+        dm_.beginLockedTransaction(kSlotLockClass, slotLockKey(slot));
     } catch (const SqlError& e) {
         // Another clerk's save of the same pair held the lock longer than this session waits
         // (lock_timeout or statement_timeout); nothing was written, and trying again is all

@@ -73,6 +73,10 @@ public:
     // an overlapping parity uses it; false when it was taken meanwhile.
     bool changeAuditory(int lessonId, const conflicts::Slot& slot, int parity, int auditory);
 
+    // The two keys of the PostgreSQL advisory lock that serialises the writers of one slot.
+    static constexpr int kSlotLockClass = 0x54540001;
+    static int slotLockKey(const conflicts::Slot& slot);
+
     // The bound form of a date: text "yyyy-MM-dd 00:00:00", or NULL.
     static QVariant dateValue(const QDate& date);
 

@@ -193,9 +193,9 @@ TEST(ConcurrentSavePostgres, ALockWaitThatRunsOutSaysThePairIsBusyAndWritesNothi
         insertReferenceData(database.db());
         LessonData l = lessonInRound(0);
         l.groups = {1};
-        const qint64 key = ((l.slot.year * 2 + l.slot.autumn) * 8 + l.slot.day) * 16 + l.slot.pair;
+        const int key = LessonWriter::slotLockKey(l.slot);
         QSqlDatabase other = database.openAnother();
-        exec(other, QStringLiteral("SELECT pg_advisory_lock(?, ?)"), {0x54540001, int(key)});
+        exec(other, QStringLiteral("SELECT pg_advisory_lock(?, ?)"), {LessonWriter::kSlotLockClass, key});
 
         TDM dm;
         dm.setConnectionTarget(database.target());
@@ -212,7 +212,7 @@ TEST(ConcurrentSavePostgres, ALockWaitThatRunsOutSaysThePairIsBusyAndWritesNothi
         EXPECT_FALSE(dm.inTransaction());
         EXPECT_EQ(scalar(database.db(), QStringLiteral("SELECT COUNT(*) FROM SCHSchedule")).toInt(), 0);
 
-        exec(other, QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {0x54540001, int(key)});
+        exec(other, QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {LessonWriter::kSlotLockClass, key});
         EXPECT_EQ(writer.insert(l, 1, QString()).kind, WriteOutcome::Saved);
         EXPECT_EQ(scalar(database.db(), QStringLiteral("SELECT COUNT(*) FROM SCHScheduleGroups")).toInt(), 1);
     }
@@ -229,9 +229,9 @@ TEST(ConcurrentSavePostgres, AConnectionLostWhileWaitingForThePairSaysNothingWas
     // at the same time on its own database.
     LessonData l = lessonInRound(7);
     l.groups = {1};
-    const qint64 key = ((l.slot.year * 2 + l.slot.autumn) * 8 + l.slot.day) * 16 + l.slot.pair;
+    const int key = LessonWriter::slotLockKey(l.slot);
     QSqlDatabase other = database.openAnother();
-    exec(other, QStringLiteral("SELECT pg_advisory_lock(?, ?)"), {0x54540001, int(key)});
+    exec(other, QStringLiteral("SELECT pg_advisory_lock(?, ?)"), {LessonWriter::kSlotLockClass, key});
 
     QString firstError;
     WriteOutcome::Kind second = WriteOutcome::CellTaken;
@@ -259,14 +259,14 @@ TEST(ConcurrentSavePostgres, AConnectionLostWhileWaitingForThePairSaysNothingWas
         waiting = scalar(other, QStringLiteral("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
                                                "AND objid = ? AND database = (SELECT oid FROM pg_database "
                                                "WHERE datname = current_database())"),
-                         {int(key)})
+                         {key})
                       .toInt();
         if (waiting == 0)
             QThread::msleep(20);
     }
     EXPECT_NE(waiting, 0);
     exec(other, QStringLiteral("SELECT pg_terminate_backend(?)"), {waiting});
-    exec(other, QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {0x54540001, int(key)});
+    exec(other, QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), {LessonWriter::kSlotLockClass, key});
     clerk.join();
 
     EXPECT_EQ(firstError, QStringLiteral("Изменения не сохранены: соединение с сервером базы данных потеряно. "
