@@ -296,13 +296,20 @@ int TformSchedule::IsScheduleCellFull(int weekDay, int pairNumber) {
         .toInt();
 }
 
+QString TformSchedule::specialityOfGroupSql() {
+    return QStringLiteral("SELECT com_gspe.id_speciality FROM group_t group_t "
+                          "INNER JOIN com_gspe com_gspe ON group_t.id_com_gspe = com_gspe.id_com_gspe "
+                          "WHERE group_t.id_group = ?");
+}
+
+QString TformSchedule::courseOfGroupSql() {
+    return QStringLiteral("SELECT id_rate FROM SCHGroupByRateList WHERE id_a_year = ? AND id_group = ?");
+}
+
 QString TformSchedule::GetSpecialityID(const QString& group) {
     QueryObject& q = ctx.DM.ADOQTemp;
     q.close();
-    q.setSql(QStringLiteral("SELECT com_gspe.id_speciality FROM group_t group_t "
-                            "INNER JOIN com_gspe com_gspe ON group_t.id_com_gspe = com_gspe.id_com_gspe "
-                            "WHERE group_t.id_group = ?"),
-             {group.toInt()});
+    q.setSql(specialityOfGroupSql(), {group.toInt()});
     q.open();
     const QString id = q.isEmpty() ? QStringLiteral("0") : q.text(QStringLiteral("id_speciality"));
     q.close();
@@ -312,12 +319,11 @@ QString TformSchedule::GetSpecialityID(const QString& group) {
 int TformSchedule::GetSemestrN(const QString& group) {
     QueryObject& q = ctx.DM.ADOQTemp;
     q.close();
-    q.setSql(QStringLiteral("SELECT id_rate FROM SCHGroupByRateList WHERE id_a_year = ? AND id_group = ?"),
-             {academicYearId().toInt(), group.toInt()});
+    q.setSql(courseOfGroupSql(), {academicYearId().toInt(), group.toInt()});
     q.open();
     const int course = q.integer(QStringLiteral("id_rate"));
     q.close();
-    return 2 * course - (cbSemestr.index == 0 ? 1 : 0);
+    return 2 * course - semesterShift();
 }
 
 // ---------------------------------------------------------------------------

@@ -107,6 +107,12 @@ public:
     int IsScheduleCellFull(int weekDay, int pairNumber);
     QString GetSpecialityID(const QString& groupId);
     int GetSemestrN(const QString& groupId);
+    // The lookups behind the two above, for statements that make them themselves: the group's
+    // speciality (bound value: the group id) and its course (bound values: the year, the group).
+    // The semester number is twice the course, less semesterShift().
+    static QString specialityOfGroupSql();
+    static QString courseOfGroupSql();
+    int semesterShift() const { return cbSemestr.index == 0 ? 1 : 0; }
 
     // Actions.
     void ActionAddExecute();

@@ -153,12 +153,9 @@ void TformSCHEDULESetSchedule::LoadSubjects() {
     const int year = b.academicYearId().toInt();
     // The group's speciality and its semester number (twice its course, one less in autumn) are
     // looked up by the statement itself: one round trip instead of three.
-    const QString speciality = QStringLiteral(
-        "COALESCE((SELECT cg.id_speciality FROM group_t gt JOIN com_gspe cg ON gt.id_com_gspe = cg.id_com_gspe "
-        "WHERE gt.id_group = ?), 0)");
-    const QString semester =
-        QStringLiteral("2 * COALESCE((SELECT r.id_rate FROM SCHGroupByRateList r WHERE r.id_a_year = ? AND r.id_group = ?), 0) - ?");
-    const int autumnShift = b.cbSemestr.index == 0 ? 1 : 0;
+    const QString speciality = QStringLiteral("COALESCE((%1), 0)").arg(TformSchedule::specialityOfGroupSql());
+    const QString semester = QStringLiteral("2 * COALESCE((%1), 0) - ?").arg(TformSchedule::courseOfGroupSql());
+    const int autumnShift = b.semesterShift();
     const QString columns = QStringLiteral(
         "id_educ_sh, id_speciality, id_a_year, id_semester, id_kafedra, id_discipline, id_examination, ZUR_user, "
         "kafedraName, discipline, examinationName, disciplineName, sort, SubjectShortName");
