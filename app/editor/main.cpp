@@ -2,6 +2,7 @@
 
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
+#include "ui/DayOffWindows.h"
 #include "ui/LessonDialogs.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     tt::registerShellDialogs(ctx);
     tt::registerLessonDialogs(ctx);
     tt::registerScheduleBoardWindow();
+    tt::registerDayOffWindows(ctx);
 
     tt::MainWindow window(ctx);
     ui.setParentWidget(&window);

@@ -6,6 +6,7 @@
 #include "shell/ChildWindow.h"
 #include "shell/QueryObject.h"
 #include "shell/ScheduleCodes.h"
+#include "shell/WindowState.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,25 +17,6 @@ namespace tt {
 
 class AppContext;
 class ModalDialog;
-
-// A drop-down as the board holds it: its items and the chosen index (-1: nothing chosen).
-struct Choice {
-    QStringList items;
-    int index = -1;
-    bool chosen() const { return index >= 0 && index < items.size(); }
-    QString text() const { return chosen() ? items.at(index) : QString(); }
-    void clear() {
-        items.clear();
-        index = -1;
-    }
-};
-
-// What a widget shows of an action.
-struct ActionState {
-    QString caption;
-    bool enabled = true;
-    bool visible = true;
-};
 
 class TformSchedule : public ChildWindow {
 public:

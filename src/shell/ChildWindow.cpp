@@ -2,6 +2,9 @@
 
 #include "UnitCommon.h"
 #include "board/frmSchedule.h"
+#include "reference/frmDayOffAuditories.h"
+#include "reference/frmDayOffEmployees.h"
+#include "reference/frmDayOffGroups.h"
 
 #include <QStringList>
 
@@ -40,6 +43,12 @@ QString childWindowCaption(int number) {
 std::unique_ptr<ChildWindow> createChildWindowLogic(int number, AppContext& ctx) {
     // The windows arrive here one by one as the program grows.
     switch (number) {
+    case TformDayOffEmployees::kNumber:
+        return std::make_unique<TformDayOffEmployees>(ctx);
+    case TformDayOffGroups::kNumber:
+        return std::make_unique<TformDayOffGroups>(ctx);
+    case TformDayOffAuditories::kNumber:
+        return std::make_unique<TformDayOffAuditories>(ctx);
     case TformSchedule::kNumber:
         return std::make_unique<TformSchedule>(ctx);
     default:

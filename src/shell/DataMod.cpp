@@ -225,6 +225,10 @@ void TDM::beginTransaction() {
     begin(engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
+void TDM::beginSerializableTransaction() {
+    begin(engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"));
+}
+
 void TDM::beginLockedTransaction(int space, int key) {
     beginTransaction();
     if (engine() != Engine::PostgreSQL)

@@ -62,6 +62,10 @@ public:
     // the write lock of BEGIN IMMEDIATE serialises every writer anyway. A lock wait that runs out
     // (lock_timeout, statement_timeout) is thrown with the server's code after the rollback.
     void beginLockedTransaction(int space, int key);
+    // A transaction whose writes are checked against every transaction that ran beside it: on
+    // PostgreSQL a conflict fails it with a serialization failure (SQLSTATE 40001), after which
+    // the writer rolls back and tries again; on SQLite BEGIN IMMEDIATE lets one writer at a time.
+    void beginSerializableTransaction();
     void commit();
     void rollback();
     bool inTransaction() const { return inTransaction_; }

@@ -1,0 +1,83 @@
+#include "DayOffList.h"
+
+#include "shell/DataMod.h"
+#include "shell/UnitCommon.h"
+
+namespace tt {
+
+DayOffListWindow::DayOffListWindow(AppContext& ctx, int number, DayOffKind kind, const QString& listName,
+                                   const QString& keyField, QString nameField)
+    : ListWindow(ctx, number, listName, keyField), kind_(kind), nameField_(std::move(nameField)) {}
+
+DayOffListWindow::~DayOffListWindow() = default;
+
+void DayOffListWindow::OpenDayOffList() {
+    list().close();
+    if (!ownFiltersChosen() || !YearSemesterChoice::chosen())
+        return;
+    const ProcResult rows = readList();
+    list().openWith(rows.columns, rows.rows);
+}
+
+void DayOffListWindow::cbAcademicYearClick() {
+    OpenDayOffList();
+    rememberYear(ctx);
+}
+
+void DayOffListWindow::cbSemestrClick() {
+    OpenDayOffList();
+    rememberSemestr(ctx);
+}
+
+void DayOffListWindow::ActionEditExecute() {
+    const std::optional<QVariant> key = currentKey();
+    if (!key)
+        return;
+    std::unique_ptr<TformAddEditDayOff> editor = makeEditor();
+    openEditor_ = editor.get();
+    int result = mrCancel;
+    try {
+        result = ctx.ui.showModal(*editor);
+    } catch (...) {
+        openEditor_ = nullptr;
+        throw;
+    }
+    openEditor_ = nullptr;
+    if (result != mrOk)
+        return;
+    OpenDayOffList();
+    focusKey(*key);
+}
+
+TformAddEditDayOff::TformAddEditDayOff(AppContext& ctx, DayOffListWindow& list, QString caption)
+    : ctx_(ctx), list_(list), caption_(std::move(caption)) {}
+
+void TformAddEditDayOff::FormShow() {
+    GroupBox1 = list_.ownerName();
+    ownerId_ = list_.ownerId();
+    LoadDayOffSlots();
+}
+
+void TformAddEditDayOff::LoadDayOffSlots() {
+    DBGridDayOffTV = loadDayOffSlots(ctx_.DM, list_.kind(), list_.yearId(), list_.semesterFlag(), ownerId_);
+    loaded_ = DBGridDayOffTV;
+}
+
+void TformAddEditDayOff::cmdOKClick() {
+    // The row the editor was opened on, even if the list was read again meanwhile.
+    const int owner = ownerId_ != 0 ? ownerId_ : list_.ownerId();
+    try {
+        switch (saveDayOffSlots(ctx_.DM, list_.kind(), list_.yearId(), list_.semesterFlag(), owner, DBGridDayOffTV)) {
+        case DayOffSaveResult::Saved:
+            closeWith(mrOk);
+            return;
+        case DayOffSaveResult::OwnerGone:
+            ctx_.ShowErrorMessage(dayOffTable(list_.kind()).ownerGone);
+            return;
+        }
+    } catch (const SqlError& e) {
+        ctx_.ShowErrorMessage(QStringLiteral("Ошибка при попытке записи данных:\r\n<<") + e.message() + QStringLiteral(">>"));
+    }
+}
+
+}  // namespace tt

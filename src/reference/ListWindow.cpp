@@ -1,0 +1,87 @@
+#include "ListWindow.h"
+
+#include "shell/DataMod.h"
+#include "shell/UnitCommon.h"
+
+namespace tt {
+
+ListWindow::ListWindow(AppContext& context, int number, const QString& listName, QString keyField)
+    : ChildWindow(context, number, childWindowCaption(number)), list_(context.DM, listName), keyField_(std::move(keyField)) {}
+
+std::optional<QVariant> ListWindow::currentKey() const {
+    if (!hasCurrentRow())
+        return std::nullopt;
+    return list_.value(keyField_);
+}
+
+bool ListWindow::focusKey(const QVariant& key) { return list_.isOpen() && list_.locate(keyField_, key); }
+
+void ListWindow::reopenKeepingRow() {
+    const std::optional<QVariant> key = currentKey();
+    openList();
+    if (key)
+        focusKey(*key);
+}
+
+void ListWindow::ActionRefreshExecute() { reopenKeepingRow(); }
+
+void ListWindow::FormClose() {
+    list_.close();
+    ChildWindow::FormClose();
+}
+
+YearSemesterChoice::YearSemesterChoice() {
+    cbSemestr.items = {QStringLiteral("Осенний"), QStringLiteral("Весенний")};
+    cbSemestr.index = 0;
+}
+
+void YearSemesterChoice::LoadAcademicYears(AppContext& ctx) {
+    strAcadYearIDs.clear();
+    cbAcademicYear.clear();
+    QueryObject& q = ctx.DM.ADOQTemp;
+    q.close();
+    q.setSql(QStringLiteral("SELECT id_a_year, p32 FROM a_year ORDER BY p32"));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        strAcadYearIDs << q.text(QStringLiteral("id_a_year"));
+        cbAcademicYear.items << q.text(QStringLiteral("p32"));
+    }
+    q.close();
+    if (cbAcademicYear.items.isEmpty())
+        return;
+    const QString remembered = ctx.RememberedAcadYearID.trimmed();
+    if (!remembered.isEmpty())
+        cbAcademicYear.index = int(strAcadYearIDs.indexOf(remembered));
+    if (!cbAcademicYear.chosen())
+        cbAcademicYear.index = 0;
+}
+
+void YearSemesterChoice::RestoreSemestr(const AppContext& ctx) {
+    const QString remembered = ctx.RememberedSemestr.trimmed();
+    if (remembered == QLatin1String("0") || remembered == QLatin1String("1"))
+        cbSemestr.index = remembered.toInt();
+}
+
+void YearSemesterChoice::rememberYear(AppContext& ctx) const {
+    if (cbAcademicYear.chosen() && cbAcademicYear.index < strAcadYearIDs.size())
+        ctx.RememberedAcadYearID = strAcadYearIDs.at(cbAcademicYear.index);
+}
+
+void YearSemesterChoice::rememberSemestr(AppContext& ctx) const {
+    if (cbSemestr.chosen())
+        ctx.RememberedSemestr = QString::number(cbSemestr.index);
+}
+
+int YearSemesterChoice::yearId() const { return chosen() ? strAcadYearIDs.at(cbAcademicYear.index).toInt() : 0; }
+
+void LoadUserFaculties(const AppContext& ctx, Choice& faculties) {
+    faculties.clear();
+    faculties.items = ctx.UserFacultyNames;
+    if (faculties.items.isEmpty())
+        return;
+    const QString remembered = ctx.RememberedDepartmentID.trimmed();
+    const int at = remembered.isEmpty() ? -1 : int(ctx.UserFacultyIDs.indexOf(remembered));
+    faculties.index = at >= 0 ? at : 0;
+}
+
+}  // namespace tt

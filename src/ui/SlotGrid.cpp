@@ -1,0 +1,101 @@
+#include "SlotGrid.h"
+
+#include "shell/ScheduleCodes.h"
+
+#include <QHeaderView>
+#include <QSignalBlocker>
+
+namespace tt {
+
+namespace {
+
+const QColor kPairColumnColour(200, 210, 221);
+const QStringList kDayCaptions{QStringLiteral("Пнд"), QStringLiteral("Втн"), QStringLiteral("Срд"),
+                               QStringLiteral("Чтв"), QStringLiteral("Птн"), QStringLiteral("Сбт")};
+
+}  // namespace
+
+SlotGrid::SlotGrid(QWidget* parent) : QTableWidget(codes::kPairs, codes::kWeekDays + 1, parent) {
+    setObjectName(QStringLiteral("DBGridDayOffTV"));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Arrows move between the slots; Tab leaves the grid.
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    QStringList titles{QStringLiteral("Пары")};
+    titles << kDayCaptions;
+    setHorizontalHeaderLabels(titles);
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsMovable(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    setColumnWidth(0, 45);
+    for (int day = 1; day <= codes::kWeekDays; ++day)
+        setColumnWidth(day, 70);
+    QFont large = font();
+    large.setPointSizeF(large.pointSizeF() * 1.15);
+    setFont(large);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+
+    QFont bold = font();
+    bold.setBold(true);
+    for (int pair = 1; pair <= codes::kPairs; ++pair) {
+        auto* number = new QTableWidgetItem(QString::number(pair));
+        number->setFlags(Qt::ItemIsEnabled);
+        number->setTextAlignment(Qt::AlignCenter);
+        number->setBackground(kPairColumnColour);
+        number->setFont(bold);
+        setItem(pair - 1, 0, number);
+        for (int day = 1; day <= codes::kWeekDays; ++day) {
+            auto* mark = new QTableWidgetItem;
+            mark->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            mark->setCheckState(Qt::Unchecked);
+            mark->setToolTip(QStringLiteral("%1, пара %2").arg(codes::weekDayName(day)).arg(pair));
+            setItem(pair - 1, day, mark);
+        }
+    }
+    int width = frameWidth() * 2;
+    for (int c = 0; c < columnCount(); ++c)
+        width += columnWidth(c);
+    int height = frameWidth() * 2 + header->sizeHint().height();
+    for (int r = 0; r < rowCount(); ++r)
+        height += rowHeight(r);
+    setMinimumSize(width, height);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCurrentCell(0, 1);
+
+    connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section >= 1 && section <= codes::kWeekDays)
+            emit dayHeaderClicked(section);
+    });
+    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* changed) {
+        if (!settingMarks_ && changed->column() >= 1)
+            emit marksEdited();
+    });
+}
+
+SlotMarks SlotGrid::marks() const {
+    SlotMarks marks;
+    for (int pair = 1; pair <= codes::kPairs; ++pair)
+        for (int day = 1; day <= codes::kWeekDays; ++day)
+            marks.set(day, pair, item(pair - 1, day)->checkState() == Qt::Checked);
+    return marks;
+}
+
+void SlotGrid::setMarks(const SlotMarks& marks) {
+    settingMarks_ = true;
+    for (int pair = 1; pair <= codes::kPairs; ++pair)
+        for (int day = 1; day <= codes::kWeekDays; ++day) {
+            const Qt::CheckState state = marks.marked(day, pair) ? Qt::Checked : Qt::Unchecked;
+            QTableWidgetItem* mark = item(pair - 1, day);
+            if (mark->checkState() != state)
+                mark->setCheckState(state);
+        }
+    settingMarks_ = false;
+}
+
+}  // namespace tt
