@@ -156,7 +156,7 @@ QWidget* ListWindowView::buildFilters() {
         label->setBuddy(combo);
         cell->addWidget(label);
         cell->addWidget(combo);
-        filterRows.at(filter.row)->addLayout(cell, filter.minimumChars);
+        filterRows.at(filter.row)->addLayout(cell);
         Choice* choice = filter.choice;
         const std::function<void()> picked = filter.picked;
         connect(combo, &QComboBox::activated, this, [this, choice, picked](int index) {

@@ -2,8 +2,12 @@
 
 #include "shell/ScheduleCodes.h"
 
+#include <QApplication>
 #include <QHeaderView>
-#include <QSignalBlocker>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace tt {
 
@@ -12,6 +16,58 @@ namespace {
 const QColor kPairColumnColour(200, 210, 221);
 const QStringList kDayCaptions{QStringLiteral("Пнд"), QStringLiteral("Втн"), QStringLiteral("Срд"),
                                QStringLiteral("Чтв"), QStringLiteral("Птн"), QStringLiteral("Сбт")};
+
+// A slot's check box in the middle of its cell; a click anywhere in the cell, Space or Select
+// turns the mark over.
+class CentredCheckDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        if (!(cell.features & QStyleOptionViewItem::HasCheckIndicator)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const Qt::CheckState state = cell.checkState;
+        cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        QStyleOptionViewItem box = option;
+        box.rect = checkRect(option, style, widget);
+        box.state = (option.state & QStyle::State_Enabled) | (state == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (!(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled))
+            return false;
+        bool toggle = false;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            toggle = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        } else if (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress) {
+            // The press selects the cell; the release marks it. A double click is two marks, not an edit.
+            return event->type() == QEvent::MouseButtonDblClick;
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+        }
+        if (!toggle)
+            return false;
+        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
+private:
+    static QRect checkRect(const QStyleOptionViewItem& option, QStyle* style, const QWidget* widget) {
+        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget);
+        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget);
+        return QRect(option.rect.center().x() - w / 2 + 1, option.rect.center().y() - h / 2 + 1, w, h);
+    }
+};
 
 }  // namespace
 
@@ -32,6 +88,7 @@ SlotGrid::SlotGrid(QWidget* parent) : QTableWidget(codes::kPairs, codes::kWeekDa
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
+    setItemDelegate(new CentredCheckDelegate(this));
     setColumnWidth(0, 45);
     for (int day = 1; day <= codes::kWeekDays; ++day)
         setColumnWidth(day, 70);

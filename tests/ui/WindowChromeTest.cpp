@@ -9,6 +9,7 @@
 #include "pickers/frmSelectEmployee.h"
 #include "pickers/frmSelectGroup.h"
 #include "ui/AccessKeys.h"
+#include "ui/DayOffWindows.h"
 #include "ui/LessonDialogs.h"
 #include "ui/LessonEditorDialog.h"
 #include "ui/LoginDialog.h"
@@ -77,7 +78,8 @@ TEST_F(BoardUi, TheWindowsMenuListsTheOpenWindowsWithTheActiveOneCheckedAndOffer
     saveScreenshot(*windows, QStringLiteral("menu-windows-list.png"));
     windows->hide();
 
-    // Only the board is built so far; the entries of the other windows say so by being grey.
+    // The entries of the windows the program does not have yet say so by being grey.
+    registerDayOffWindows(*ctx_);
     QMenu* documents = barMenu(*window_, QStringLiteral("Документы"));
     ASSERT_NE(documents, nullptr);
     emit documents->aboutToShow();
@@ -94,9 +96,9 @@ TEST_F(BoardUi, TheWindowsMenuListsTheOpenWindowsWithTheActiveOneCheckedAndOffer
         {windows, "Просмотр занятости", false},
         {windows, "Каскадом", true},
         {windows, "Выход", true},
-        {documents, "Выходные дни преподавателей", false},
-        {documents, "Выходные дни групп", false},
-        {documents, "Нерабочие дни аудиторий", false},
+        {documents, "Выходные дни преподавателей", true},
+        {documents, "Выходные дни групп", true},
+        {documents, "Нерабочие дни аудиторий", true},
     };
     for (const auto& e : entries) {
         QAction* action = entry(e.menu, QString::fromUtf8(e.caption));
