@@ -6,6 +6,9 @@
 #include "board/frmSchedule.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
 #include "pickers/frmSelectAuditory.h"
+#include "reference/frmDayOffAuditories.h"
+#include "reference/frmDayOffEmployees.h"
+#include "reference/frmDayOffGroups.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 
@@ -333,6 +336,125 @@ void registerFor(Engine engine, int lessons) {
             s.board->openDialog = nullptr;
         })->UseManualTime()->MinTime(1.0);
     }
+
+    // Opening the lists of non-working slots on the largest faculty (teachers), speciality
+    // (groups) and building (auditories), against the list's two statements run bare: the rows
+    // and the stored slots of the rows.
+    for (const DayOffKind kind : {DayOffKind::Employee, DayOffKind::Group, DayOffKind::Auditory}) {
+        const char* op = kind == DayOffKind::Employee ? "open_dayoff_teachers"
+                         : kind == DayOffKind::Group  ? "open_dayoff_groups"
+                                                      : "open_dayoff_auditories";
+        benchmark::RegisterBenchmark(name(op).c_str(), [=](benchmark::State& state) {
+            Session& s = sessionFor(engine, lessons);
+            s.ctx->RememberedAcadYearID = QString::number(s.year);
+            s.ctx->RememberedSemestr = s.autumn == 1 ? QStringLiteral("0") : QStringLiteral("1");
+            QString listSql, slotsSql;
+            QVariantList listValues, slotsValues;
+            std::function<std::unique_ptr<DayOffListWindow>()> open;
+            if (kind == DayOffKind::Employee) {
+                const int faculty = scalar(s.dm.connection(), QStringLiteral("SELECT id_faculty FROM SCHEmployeeList GROUP BY id_faculty "
+                                                                             "ORDER BY COUNT(*) DESC, id_faculty LIMIT 1")).toInt();
+                s.ctx->UserFacultyIDs = {QString::number(faculty)};
+                s.ctx->UserFacultyNames = {QStringLiteral("faculty")};
+                s.ctx->RememberedDepartmentID = QString::number(faculty);
+                listSql = QStringLiteral("SELECT e.id_teacher, e.t_fio, MIN(e.post) FROM SCHEmployeeList e WHERE e.id_faculty = ? "
+                                         "GROUP BY e.id_teacher, e.t_fio ORDER BY e.t_fio, e.id_teacher");
+                listValues = {faculty};
+                slotsSql = QStringLiteral("SELECT d.EmployeeID, d.WeekDayID, d.PairNumber FROM SCHDayOffEmployees d WHERE "
+                                          "d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.EmployeeID IN (SELECT e.id_teacher FROM "
+                                          "SCHEmployeeList e WHERE e.id_faculty = ?) ORDER BY d.EmployeeID, d.WeekDayID, d.PairNumber");
+                slotsValues = {s.year, s.autumn, faculty};
+                open = [&s] {
+                    auto w = std::make_unique<TformDayOffEmployees>(*s.ctx);
+                    w->FormShow();
+                    return std::unique_ptr<DayOffListWindow>(std::move(w));
+                };
+            } else if (kind == DayOffKind::Group) {
+                QSqlQuery& q = s.dm.run(QStringLiteral("SELECT c.id_speciality FROM \"group\" g JOIN com_gspe c ON c.id_com_gspe = "
+                                                      "g.id_com_gspe GROUP BY c.id_speciality ORDER BY COUNT(*) DESC, c.id_speciality LIMIT 1"));
+                q.next();
+                const int speciality = q.value(0).toInt();
+                q.finish();
+                const QString groups = QStringLiteral("SELECT g.id_group FROM \"group\" g JOIN com_gspe c ON c.id_com_gspe = g.id_com_gspe "
+                                                      "WHERE c.id_speciality = ? AND EXISTS (SELECT 1 FROM g_r_y r WHERE r.id_group = "
+                                                      "g.id_group AND r.id_a_year = ?)");
+                listSql = QStringLiteral("SELECT g.id_group, g.p20 FROM \"group\" g WHERE g.id_group IN (") + groups +
+                          QStringLiteral(") ORDER BY g.p20, g.id_group");
+                listValues = {speciality, s.year};
+                slotsSql = QStringLiteral("SELECT d.GroupID, d.WeekDayID, d.PairNumber FROM SCHDayOffGroups d WHERE d.AcadYearID = ? "
+                                          "AND d.IsSemestrAutumn = ? AND d.GroupID IN (") + groups +
+                           QStringLiteral(") ORDER BY d.GroupID, d.WeekDayID, d.PairNumber");
+                slotsValues = {s.year, s.autumn, speciality, s.year};
+                // The window's filters go straight to the speciality, as after the clerk's picks.
+                open = [&s, speciality] {
+                    auto w = std::make_unique<TformDayOffGroups>(*s.ctx);
+                    w->LoadAcademicYears(*s.ctx);
+                    w->RestoreSemestr(*s.ctx);
+                    w->strSpecialityIDs = {QString::number(speciality)};
+                    w->cbSpeciality = {{QStringLiteral("speciality")}, 0};
+                    w->OpenDayOffList();
+                    return std::unique_ptr<DayOffListWindow>(std::move(w));
+                };
+            } else {
+                listSql = QStringLiteral("SELECT a.id_auditorium, a.number, a.note FROM Auditoriums a WHERE a.id_korpus = ? "
+                                         "ORDER BY a.number, a.id_auditorium");
+                listValues = {s.largestBuilding};
+                slotsSql = QStringLiteral("SELECT d.AuditoryID, d.WeekDayID, d.PairNumber FROM SCHDayOffAuditories d JOIN Auditoriums "
+                                          "a ON a.id_auditorium = d.AuditoryID WHERE d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND "
+                                          "a.id_korpus = ? ORDER BY d.AuditoryID, d.WeekDayID, d.PairNumber");
+                slotsValues = {s.year, s.autumn, s.largestBuilding};
+                open = [&s] {
+                    auto w = std::make_unique<TformDayOffAuditories>(*s.ctx);
+                    w->LoadAcademicYears(*s.ctx);
+                    w->RestoreSemestr(*s.ctx);
+                    w->strBuildingIDs = {QString::number(s.largestBuilding)};
+                    w->cbBuilding = {{QStringLiteral("building")}, 0};
+                    w->OpenDayOffList();
+                    return std::unique_ptr<DayOffListWindow>(std::move(w));
+                };
+            }
+            int rows = 0;
+            measure(
+                state, s, {engineName, QString::fromLatin1(op), lessons}, [&] { rows = open()->rowCount(); },
+                [&] {
+                    fetchAll(s.dm.run(QStringLiteral("SELECT id_a_year, p32 FROM a_year ORDER BY p32")));
+                    fetchAll(s.dm.run(listSql, listValues));
+                    fetchAll(s.dm.run(slotsSql, slotsValues));
+                },
+                [] {});
+            results[{engineName, QString::fromLatin1(op), lessons}].rows = rows;
+        })->UseManualTime()->MinTime(1.0);
+    }
+
+    // Saving a teacher's whole week of non-working slots, against a bare transaction that
+    // deletes and inserts the same rows.
+    benchmark::RegisterBenchmark(name("save_dayoff_full_week").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        SlotMarks week;
+        QStringList rows;
+        QVariantList values;
+        for (int day = 1; day <= codes::kWeekDays; ++day)
+            for (int pair = 1; pair <= codes::kPairs; ++pair) {
+                week.set(day, pair, true);
+                rows << QStringLiteral("(?, ?, ?, ?, ?)");
+                values << s.year << s.autumn << s.teacher << day << pair;
+            }
+        const QString insert = QStringLiteral("INSERT INTO SCHDayOffEmployees (AcadYearID, IsSemestrAutumn, EmployeeID, WeekDayID, "
+                                              "PairNumber) VALUES ") + rows.join(QStringLiteral(", "));
+        measure(
+            state, s, {engineName, QStringLiteral("save_dayoff_full_week"), lessons},
+            [&] { saveDayOffSlots(s.dm, DayOffKind::Employee, s.year, s.autumn, s.teacher, week); },
+            [&] {
+                s.dm.beginTransaction();
+                s.dm.execute(QStringLiteral("DELETE FROM SCHDayOffEmployees WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND EmployeeID = ?"),
+                             {s.year, s.autumn, s.teacher});
+                s.dm.execute(insert, values);
+                s.dm.commit();
+            },
+            [] {}, week.count());
+        // The teacher is free again for the lesson saves.
+        saveDayOffSlots(s.dm, DayOffKind::Employee, s.year, s.autumn, s.teacher, SlotMarks());
+    })->UseManualTime()->MinTime(1.0);
 
     benchmark::RegisterBenchmark(name("open_editor_edit_mode").c_str(), [=](benchmark::State& state) {
         Session& s = sessionFor(engine, lessons);
