@@ -238,6 +238,9 @@ public:
     QHash<QString, QSqlQuery> prepared;
     std::array<QSqlQuery, 8> direct;
     std::size_t next = 0;
+    // Statements that failed, freed after the next statement that succeeds: inside a failed
+    // PostgreSQL transaction the server would refuse to deallocate them.
+    QList<QSqlQuery> failed;
 };
 
 StatementCache* cacheOf(const QSqlDatabase& db, bool create) {
@@ -301,6 +304,7 @@ QSqlQuery& exec(const QSqlDatabase& db, const QString& sql, const QVariantList& 
         q.setForwardOnly(true);
         if (!q.exec(sql))
             throw toSqlError(q.lastError());
+        cache->failed.clear();
         return q;
     }
     auto it = cache->prepared.find(sql);
@@ -325,9 +329,11 @@ QSqlQuery& exec(const QSqlDatabase& db, const QString& sql, const QVariantList& 
         const SqlError error = toSqlError(q.lastError());
         // A statement that failed may be what broke (a dropped connection, a changed table):
         // prepare it again next time.
+        cache->failed.append(std::move(*it));
         cache->prepared.erase(it);
         throw error;
     }
+    cache->failed.clear();
     return q;
 }
 
