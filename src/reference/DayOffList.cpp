@@ -7,16 +7,21 @@ namespace tt {
 
 DayOffListWindow::DayOffListWindow(AppContext& ctx, int number, DayOffKind kind, const QString& listName,
                                    const QString& keyField, QString nameField)
-    : ListWindow(ctx, number, listName, keyField), kind_(kind), nameField_(std::move(nameField)) {}
+    : ListWindow(ctx, number, listName, keyField), kind_(kind), nameField_(std::move(nameField)) {
+    ActionEdit.enabled = false;
+}
 
 DayOffListWindow::~DayOffListWindow() = default;
 
 void DayOffListWindow::OpenDayOffList() {
     list().close();
+    // Shown disabled while there is no row to edit.
+    ActionEdit.enabled = false;
     if (!ownFiltersChosen() || !YearSemesterChoice::chosen())
         return;
     const ProcResult rows = readList();
     list().openWith(rows.columns, rows.rows);
+    ActionEdit.enabled = rowCount() > 0;
 }
 
 void DayOffListWindow::cbAcademicYearClick() {

@@ -75,6 +75,7 @@ TEST_P(DayOff, TeachersListSummarisesTheirSlotsAndTheEditorRewritesThemInFourSta
     insertDayOff(db(), QStringLiteral("SCHDayOffEmployees"), 1, 3, 4, 0);  // spring: not in the autumn list
     auto w = openWindow<TformDayOffEmployees>();
     ASSERT_EQ(w->rowCount(), 2);
+    EXPECT_TRUE(w->ActionEditDayOffEmployees.enabled);
     EXPECT_EQ(w->ADOQDayOffEmployees.value(0, QStringLiteral("FIO")).toString(), QStringLiteral("Петров Пётр Петрович"));
     EXPECT_EQ(w->ADOQDayOffEmployees.value(0, QStringLiteral("Occupation")).toString(), QStringLiteral("доцент"));
     EXPECT_EQ(w->ADOQDayOffEmployees.value(0, QStringLiteral("DayOff")).toString(), QStringLiteral("Пн 1,3; Пт 11"));
@@ -142,6 +143,7 @@ TEST_P(DayOff, EditAndRefreshWithoutAFocusedRowDoNothing) {
     auto w = openWindow<TformDayOffEmployees>();
     EXPECT_TRUE(w->ADOQDayOffEmployees.isOpen());
     EXPECT_EQ(w->rowCount(), 0);
+    EXPECT_FALSE(w->ActionEditDayOffEmployees.enabled);  // shown disabled
     dm.resetStatementCount();
     w->ActionEditDayOffEmployeesExecute();
     w->DBGridDayOffEmployeesTVDblClick();
