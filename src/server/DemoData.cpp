@@ -1,5 +1,7 @@
 #include "DemoData.h"
 
+#include "Schema.h"
+
 #include "Sql.h"
 
 #include <QDate>
@@ -944,6 +946,7 @@ DemoSummary Generator::run() {
     writeBuildings();
     writeBuildingRegister();
     writeLessons();
+    schema::fillNameFolds(db_);
     if (engineOf(db_) == Engine::PostgreSQL)
         advanceSequences();
     tx.commit();
@@ -1529,32 +1532,14 @@ void Generator::writeBuildings() {
     progress(QStringLiteral("Корпуса: %1, аудитории: %2.").arg(korpusCount_).arg(rooms_.size()));
 }
 
-// The separate building register the administration keeps; a few rows are enough.
+// The kinds of auditory the reference windows offer; every auditory gets the kind of its room.
 void Generator::writeBuildingRegister() {
     RowWriter types(db_, QStringLiteral("bAuditoryType"), {QStringLiteral("ID"), QStringLiteral("AuditoryType")});
     for (int t = 0; t < kRoomTypes; ++t)
         types.add({t + 1, text(kRoomTypeNames[t])});
     types.flush();
-
-    const int buildings = std::min(3, korpusCount_);
-    RowWriter register_(db_, QStringLiteral("bBuilding"), {QStringLiteral("ID"), QStringLiteral("BuildingName")});
-    for (int b = 0; b < buildings; ++b)
-        register_.add({b + 1, text(kKorpuses[b].name)});
-    register_.flush();
-
-    RowWriter rooms(db_, QStringLiteral("bAuditory"),
-                    {QStringLiteral("ID"), QStringLiteral("AuditoryName"), QStringLiteral("BuildingID"),
-                     QStringLiteral("AuditoryTypeID")},
-                    Values::Bound, &register_);
-    int id = 0;
-    for (int b = 0; b < buildings; ++b) {
-        for (int r = 1; r <= 3; ++r) {
-            const QString name = b == 0 ? QStringLiteral("1%1").arg(r, 2, 10, QLatin1Char('0'))
-                                        : QStringLiteral("%1-1%2").arg(b + 1).arg(r, 2, 10, QLatin1Char('0'));
-            rooms.add({++id, name, b + 1, (r - 1) % kRoomTypes + 1});
-        }
-    }
-    rooms.flush();
+    for (int t = 0; t < kRoomTypes; ++t)
+        exec(db_, QStringLiteral("UPDATE Auditoriums SET AuditoryTypeID = ? WHERE note = ?"), {t + 1, text(kRoomTypeNotes[t])});
 }
 
 // ---------------------------------------------------------------------------
@@ -1957,9 +1942,7 @@ void Generator::advanceSequences() {
         {"SCHDayOffGroups", "schdayoffgroups", "id"},
         {"SCHDayOffAuditories", "schdayoffauditories", "id"},
         {"SCHSpecialitySubject", "schspecialitysubject", "id"},
-        {"bBuilding", "bbuilding", "id"},
         {"bAuditoryType", "bauditorytype", "id"},
-        {"bAuditory", "bauditory", "id"},
     };
     for (const Identity& i : kIdentities) {
         exec(db_, QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), (SELECT MAX(%2) FROM %3))")

@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include <QFile>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSqlRecord>
 
@@ -11,7 +12,9 @@ namespace {
 // Upgrade steps: entry i brings version i + 1 to version i + 2. Each names a script of the
 // resource folder; scripts hold statements for both engines, like the schema itself.
 const QStringList kUpgradeScripts = {QStringLiteral("upgrade_2.sql"), QStringLiteral("upgrade_3.sql"),
-                                     QStringLiteral("upgrade_4.sql")};
+                                     QStringLiteral("upgrade_4.sql"), QStringLiteral("upgrade_5.sql")};
+// The version whose upgrade brings the name folds; they are computed by the program.
+constexpr int kNameFoldsVersion = 5;
 
 QString readResource(const QString& name) {
     QFile f(QStringLiteral(":/sql/") + name);
@@ -139,6 +142,7 @@ void create(const QSqlDatabase& db) {
     runScript(db, QStringLiteral("schema.sql"));
     for (const QString& step : kUpgradeScripts)
         runScript(db, step);
+    fillNameFolds(db);
     exec(db, QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {currentVersion()});
     if (engineOf(db) == Engine::SQLite)
         exec(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('SCHSchedule_discp_pasp', 900000000)"));
@@ -152,9 +156,54 @@ void upgrade(const QSqlDatabase& db) {
     while (version < currentVersion()) {
         Transaction tx(db);
         runScript(db, kUpgradeScripts.at(version - 1));
+        if (version + 1 == kNameFoldsVersion)
+            fillNameFolds(db);
         exec(db, QStringLiteral("UPDATE schema_version SET version = ?"), {version + 1});
         tx.commit();
         ++version;
+    }
+}
+
+QString nameFold(const QString& name) { return name.trimmed().toCaseFolded(); }
+
+void fillNameFolds(const QSqlDatabase& db) {
+    struct Folded {
+        const char* table;
+        const char* key;
+        const char* scope;  // names are unique within this column's value ("" for the whole table)
+        const char* name;
+        const char* fold;
+    };
+    for (const Folded& f : {Folded{"korpus", "id_korpus", "", "name_korpus", "name_fold"},
+                            Folded{"Auditoriums", "id_auditorium", "id_korpus", "number", "number_fold"},
+                            Folded{"SCHSubjectShortName", "id_discipline", "", "SubjectShortName", "short_fold"}}) {
+        const QString table = QLatin1String(f.table);
+        const QString key = QLatin1String(f.key);
+        const QString scope = QLatin1String(f.scope);
+        const QString name = QLatin1String(f.name);
+        const QString fold = QLatin1String(f.fold);
+        // The folds already taken, then the rows without one in key order: the oldest row keeps
+        // its name's fold.
+        QSet<QString> taken;
+        const QString scopeColumn = scope.isEmpty() ? QStringLiteral("0") : scope;
+        QSqlQuery& have = exec(db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IS NOT NULL").arg(scopeColumn, fold, table));
+        while (have.next())
+            taken.insert(have.value(0).toString() + QLatin1Char('\n') + have.value(1).toString());
+        have.finish();
+        QList<QPair<qint64, QString>> updates;
+        QSqlQuery& missing = exec(db, QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 IS NULL ORDER BY %1")
+                                          .arg(key, scopeColumn, name, table, fold));
+        while (missing.next()) {
+            const QString folded = nameFold(missing.value(2).toString());
+            const QString scoped = missing.value(1).toString() + QLatin1Char('\n') + folded;
+            if (folded.isEmpty() || taken.contains(scoped))
+                continue;
+            taken.insert(scoped);
+            updates.append({missing.value(0).toLongLong(), folded});
+        }
+        missing.finish();
+        for (const auto& [id, folded] : updates)
+            exec(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, fold, key), {folded, id});
     }
 }
 

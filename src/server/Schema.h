@@ -27,6 +27,14 @@ void create(const QSqlDatabase& db);
 // its own transaction.
 void upgrade(const QSqlDatabase& db);
 
+// The trimmed, case-folded names under the unique indexes of buildings, auditories and subject
+// short names: fills them where rows were written without them (an upgrade, a bulk load). A
+// name that folds to one already taken keeps no fold: rows that were there are never refused.
+void fillNameFolds(const QSqlDatabase& db);
+
+// The fold of a name as the unique indexes compare names.
+QString nameFold(const QString& name);
+
 class SchemaError : public std::runtime_error {
 public:
     explicit SchemaError(const QString& message);

@@ -75,6 +75,33 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
     exec(db(), QStringLiteral("DROP TABLE zur_login_failure"));
     for (const char* column : {"db_role", "db_stage_login", "db_stage_password", "db_verifier"})
         exec(db(), QStringLiteral("ALTER TABLE zur_user_secret DROP COLUMN %1").arg(QLatin1String(column)));
+    // ...and with the separate register of buildings and auditories, holding a building of the
+    // lessons' register under other blanks and a building of its own.
+    for (const char* view : {"rAuditory", "bAuditoryList", "bBuildingList", "bAuditory", "bBuilding", "SCHSubjectList"})
+        exec(db(), QStringLiteral("DROP VIEW %1").arg(QLatin1String(view)));
+    for (const char* index : {"ux_korpus_name_fold", "ux_auditoriums_number_fold", "ux_schsubjectshortname_fold"})
+        exec(db(), QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+    for (const char* column : {"korpus.UpdateDate", "korpus.UpdateUserID", "korpus.name_fold", "Auditoriums.AuditoryTypeID",
+                               "Auditoriums.UpdateDate", "Auditoriums.UpdateUserID", "Auditoriums.number_fold",
+                               "SCHSubjectShortName.UpdateDate", "SCHSubjectShortName.UpdateUserID", "SCHSubjectShortName.short_fold"}) {
+        const QStringList parts = QString::fromLatin1(column).split(QLatin1Char('.'));
+        exec(db(), QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(parts.at(0), parts.at(1)));
+    }
+    for (const char* sql : {
+             "CREATE TABLE bBuilding (ID INTEGER PRIMARY KEY, BuildingName VARCHAR(30) NOT NULL, UpdateDate TIMESTAMP, "
+             "UpdateUserID INTEGER)",
+             "CREATE TABLE bAuditory (ID INTEGER PRIMARY KEY, AuditoryName VARCHAR(20) NOT NULL, BuildingID INTEGER NOT NULL "
+             "REFERENCES bBuilding(ID), AuditoryTypeID INTEGER, UpdateDate TIMESTAMP, UpdateUserID INTEGER)",
+             "CREATE VIEW bBuildingList AS SELECT ID, BuildingName FROM bBuilding",
+             "CREATE VIEW bAuditoryList AS SELECT ID, AuditoryName FROM bAuditory",
+             "CREATE VIEW rAuditory AS SELECT ID, BuildingID, AuditoryName FROM bAuditory",
+             "CREATE VIEW SCHSubjectList AS SELECT id_discipline FROM discipline",
+             "INSERT INTO korpus (name_korpus) VALUES ('Главный корпус')",
+             "INSERT INTO Auditoriums (id_korpus, number) SELECT id_korpus, '101' FROM korpus",
+             "INSERT INTO bBuilding (ID, BuildingName) VALUES (1, ' Главный корпус '), (2, 'Лабораторный корпус')",
+             "INSERT INTO bAuditory (ID, AuditoryName, BuildingID, AuditoryTypeID) VALUES (1, '101', 1, 2), (2, '102', 1, 1), "
+             "(3, 'Л-1', 2, 1)"})
+        exec(db(), QString::fromUtf8(sql));
     exec(db(), QStringLiteral("UPDATE schema_version SET version = 1"));
     EXPECT_THROW(schema::ensureUsable(db(), false), schema::SchemaError);
     schema::ensureUsable(db(), true);
@@ -83,6 +110,18 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
                                 ? scalar(db(), QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('ix_schschedule_auditory')")).toString()
                                 : scalar(db(), QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = 'ix_schschedule_auditory'")).toString();
     EXPECT_TRUE(columns.contains(QStringLiteral("end_nedeli"))) << columns.toStdString();
+    // One register: the old register's rows are the lessons' buildings and auditories now.
+    QStringList rooms;
+    QSqlQuery& q = exec(db(), QStringLiteral("SELECT k.name_korpus, k.name_fold, a.number, a.number_fold, a.AuditoryTypeID "
+                                             "FROM Auditoriums a JOIN korpus k ON k.id_korpus = a.id_korpus ORDER BY a.number"));
+    while (q.next())
+        rooms << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                             q.value(4).toString()}
+                     .join(QLatin1Char('|'));
+    q.finish();
+    EXPECT_EQ(rooms, (QStringList{"Главный корпус|главный корпус|101|101|2", "Главный корпус|главный корпус|102|102|1",
+                                  "Лабораторный корпус|лабораторный корпус|Л-1|л-1|1"}));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM bBuildingList")).toInt(), 2);
     exec(db(), QStringLiteral("INSERT INTO nedeli_shedule (id_nedel_shedule, num_nedeli) VALUES (1, 1), (2, 2)"));
     exec(db(), QStringLiteral("INSERT INTO a_year (id_a_year, p32, u_god) VALUES (1, '2026-2027', 2026)"));
     QSqlQuery backwards(db());

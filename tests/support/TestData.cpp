@@ -1,6 +1,7 @@
 #include "TestData.h"
 
 #include "server/Provisioning.h"
+#include "server/Schema.h"
 #include "server/Sql.h"
 
 namespace tt::test {
@@ -40,6 +41,7 @@ Ids insertReferenceData(const QSqlDatabase& db) {
     for (int w = 1; w <= 18; ++w)
         exec(db, QStringLiteral("INSERT INTO nedeli_shedule (id_nedel_shedule, num_nedeli) VALUES (?, ?)"), {w, w});
     provision::syncIdentities(db);
+    schema::fillNameFolds(db);
     return Ids{};
 }
 
