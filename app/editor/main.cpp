@@ -4,6 +4,7 @@
 #include "shell/UnitCommon.h"
 #include "ui/DayOffWindows.h"
 #include "ui/LessonDialogs.h"
+#include "ui/ReferenceWindows.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/QtUserInteraction.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     tt::registerLessonDialogs(ctx);
     tt::registerScheduleBoardWindow();
     tt::registerDayOffWindows(ctx);
+    tt::registerReferenceWindows(ctx);
 
     tt::MainWindow window(ctx);
     ui.setParentWidget(&window);

@@ -2,9 +2,12 @@
 
 #include "UnitCommon.h"
 #include "board/frmSchedule.h"
+#include "reference/frmAuditoryList.h"
+#include "reference/frmBuildingList.h"
 #include "reference/frmDayOffAuditories.h"
 #include "reference/frmDayOffEmployees.h"
 #include "reference/frmDayOffGroups.h"
+#include "reference/frmSubject.h"
 
 #include <QStringList>
 
@@ -43,6 +46,12 @@ QString childWindowCaption(int number) {
 std::unique_ptr<ChildWindow> createChildWindowLogic(int number, AppContext& ctx) {
     // The windows arrive here one by one as the program grows.
     switch (number) {
+    case TformBuildingList::kNumber:
+        return std::make_unique<TformBuildingList>(ctx);
+    case TformAuditoryList::kNumber:
+        return std::make_unique<TformAuditoryList>(ctx);
+    case TformSubject::kNumber:
+        return std::make_unique<TformSubject>(ctx);
     case TformDayOffEmployees::kNumber:
         return std::make_unique<TformDayOffEmployees>(ctx);
     case TformDayOffGroups::kNumber:

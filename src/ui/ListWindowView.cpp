@@ -229,10 +229,16 @@ void ListWindowView::refreshFromLogic() {
         const ListAction& spec = layout_.actions.at(i);
         QAction* action = actions_.at(i);
         action->setText(withAccessKey(spec.state->caption, spec.accessKey));
+        if (spec.checked) {
+            action->setCheckable(true);
+            action->setChecked(*spec.checked);
+        }
         action->setEnabled(spec.state->enabled);
         action->setVisible(spec.state->visible);
     }
     for (const auto& [b, action] : buttons_) {
+        b->setCheckable(action->isCheckable());
+        b->setChecked(action->isChecked());
         b->setEnabled(action->isEnabled());
         b->setVisible(action->isVisible());
     }

@@ -48,6 +48,7 @@ struct ListAction {
     QChar accessKey;
     int menu = kActionsMenu;
     QString buttonCaption;  // its tool button; none when empty
+    const bool* checked = nullptr;  // a state the action shows (its tool button pressed), if any
 };
 
 struct ListWindowLayout {
