@@ -288,7 +288,9 @@ void ListWindowView::showEvent(QShowEvent* event) {
     if (sized_)
         return;
     sized_ = true;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    // A frame that opens maximized (another window is) keeps its place; a normal one gets the
+    // window's own size.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && !frame->isMaximized()) {
         QSize size = layout_.size;
         if (QMdiArea* area = frame->mdiArea())
             size = size.boundedTo(area->viewport()->size());

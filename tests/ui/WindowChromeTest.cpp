@@ -10,6 +10,7 @@
 #include "pickers/frmSelectGroup.h"
 #include "ui/AccessKeys.h"
 #include "ui/DayOffWindows.h"
+#include "ui/ReferenceWindows.h"
 #include "ui/LessonDialogs.h"
 #include "ui/LessonEditorDialog.h"
 #include "ui/LoginDialog.h"
@@ -80,6 +81,7 @@ TEST_F(BoardUi, TheWindowsMenuListsTheOpenWindowsWithTheActiveOneCheckedAndOffer
 
     // The entries of the windows the program does not have yet say so by being grey.
     registerDayOffWindows(*ctx_);
+    registerReferenceWindows(*ctx_);
     QMenu* documents = barMenu(*window_, QStringLiteral("Документы"));
     ASSERT_NE(documents, nullptr);
     emit documents->aboutToShow();
@@ -88,9 +90,9 @@ TEST_F(BoardUi, TheWindowsMenuListsTheOpenWindowsWithTheActiveOneCheckedAndOffer
         const char* caption;
         bool enabled;
     } entries[] = {
-        {windows, "Корпусы", false},
-        {windows, "Аудитории", false},
-        {windows, "Дисциплины", false},
+        {windows, "Корпусы", true},
+        {windows, "Аудитории", true},
+        {windows, "Дисциплины", true},
         {windows, "Учебный план", false},
         {windows, "Расписание", true},
         {windows, "Просмотр занятости", false},
