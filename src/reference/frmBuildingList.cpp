@@ -68,9 +68,14 @@ void TformBuildingList::ActionDeleteBuildingExecute() {
     try {
         const int auditories = scalar(dm.connection(), QStringLiteral("SELECT COUNT(*) FROM rAuditory WHERE BuildingID = ?"), {id}).toInt();
         if (auditories > 0) {
+            const int lessons = scalar(dm.connection(),
+                                       QStringLiteral("SELECT COUNT(*) FROM SCHSchedule s JOIN Auditoriums a ON a.id_auditorium = "
+                                                      "s.AuditoryID WHERE a.id_korpus = ?"),
+                                       {id})
+                                    .toInt();
             dm.rollback();
             ctx.ShowInfoMessage(QStringLiteral("Нельзя удалить текущий корпус, пока существует хоть одна запись аудитории этого корпуса.") +
-                                QStringLiteral("\r\nАудиторий в корпусе: %1.").arg(auditories));
+                                QStringLiteral("\r\nАудиторий в корпусе: %1, занятий в них: %2.").arg(auditories).arg(lessons));
             return;
         }
         dm.execute(QStringLiteral("DELETE FROM korpus WHERE id_korpus = ?"), {id});

@@ -95,13 +95,17 @@ TEST_P(ReferenceLists, BuildingsAreAddedRenamedAndDeletedWithWhoAndWhen) {
     EXPECT_EQ(buildings(), (QStringList{"Главный корпус", "ЛАБОРАТОРНЫЙ корпус"}));
     EXPECT_EQ(w->ADOQBuildingList.integer(QStringLiteral("ID")), 2);
 
-    // A building with auditories is not deleted, and the refusal says how many; an empty one is.
+    // A building with auditories is not deleted, and the refusal says how many and how many
+    // lessons they hold; an empty one is.
+    LessonSpec lesson;
+    lesson.auditory = 2;
+    insertLesson(db(), lesson);
     ui.clear();
     ASSERT_TRUE(w->focusKey(1));
     ui.answers = {MsgResult::Yes};
     w->ActionDeleteBuildingExecute();
     EXPECT_EQ(ui.lastText(), QStringLiteral("Нельзя удалить текущий корпус, пока существует хоть одна запись аудитории этого "
-                                            "корпуса.\r\nАудиторий в корпусе: 2."));
+                                            "корпуса.\r\nАудиторий в корпусе: 2, занятий в них: 1."));
     EXPECT_EQ(buildings().size(), 2);
     ASSERT_TRUE(w->focusKey(2));
     ui.answers = {MsgResult::No};
