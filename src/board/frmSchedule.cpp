@@ -1,6 +1,7 @@
 #include "frmSchedule.h"
 
 #include "DialogCatalogue.h"
+#include "reference/OlderEditors.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 #include "views/ReportLinks.h"
@@ -544,5 +545,29 @@ void TformSchedule::N16Click() { OpenReport(QStringLiteral("rasp_techer")); }
 void TformSchedule::N18Click() { OpenReport(QStringLiteral("rasp_auditoriy")); }
 void TformSchedule::N19Click() { OpenReport(QStringLiteral("raspisanie_aud_full")); }
 void TformSchedule::N21Click() { OpenReport(QStringLiteral("raspisanie_group")); }
+
+// ---------------------------------------------------------------------------
+// Older reference editors
+// ---------------------------------------------------------------------------
+
+void TformSchedule::N9Click() {
+    TForm1 form(ctx);
+    ctx.ui.showModal(form);
+}
+
+void TformSchedule::N13Click() {
+    TForm7 form(ctx);
+    ctx.ui.showModal(form);
+}
+
+void TformSchedule::N22Click() {
+    TForm10 form(ctx);
+    ctx.ui.showModal(form);
+}
+
+void TformSchedule::N24Click() {
+    TForm11 form(ctx);
+    ctx.ui.showModal(form);
+}
 
 }  // namespace tt

@@ -120,6 +120,12 @@ public:
     void N21Click();  // "Расписание группы"
     void cxButton1Click();  // "Отчет"
 
+    // The older reference editors of the "Справочник" menu.
+    void N9Click();   // "Аудитории"
+    void N13Click();  // "Дисциплины"
+    void N22Click();  // "Дисциплины исключения"
+    void N24Click();  // "Новые преподаватели"
+
     // The board as the dialogs read it.
     QString academicYearId() const;
     QString groupId() const;
