@@ -90,7 +90,12 @@ QDomDocument parse(const QByteArray& data, const QString& part, const QString& f
     return doc;
 }
 
-QByteArray serialize(const QDomDocument& doc) { return doc.toByteArray(-1); }
+QByteArray serialize(const QDomDocument& doc) {
+    QByteArray bytes = doc.toByteArray(-1);
+    if (!bytes.startsWith("<?xml"))
+        bytes.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+    return bytes;
+}
 
 QString columnLetters(int column) {
     QString s;
@@ -860,6 +865,12 @@ void Workbook::copySheet(int number, int before) {
     SheetXml copyXml(copyDoc);
     copyXml.clearTabSelected();
     copyXml.dropRelationshipReferences();
+    // The used range is worked out again by the spreadsheet program; a code name belongs to
+    // one sheet only.
+    const QDomElement dimension = child(copyXml.root, QStringLiteral("dimension"));
+    if (!dimension.isNull())
+        copyXml.root.removeChild(dimension);
+    child(copyXml.root, QStringLiteral("sheetPr")).removeAttribute(QStringLiteral("codeName"));
 
     QStringList names = sheetNames();
     QString name;

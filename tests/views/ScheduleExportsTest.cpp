@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <iostream>
 
 // Readable lists of Russian texts in the messages of failed checks.
 inline void PrintTo(const QStringList& list, std::ostream* os) { *os << list.join(QStringLiteral(" | ")).toStdString(); }
@@ -105,6 +106,11 @@ protected:
         if (IsSkipped())
             return;
         output = out_.path() + QStringLiteral("/Расписание");
+        // To look at the workbooks of a run: TT_KEEP_EXPORTS=1 keeps them (the folder is printed).
+        if (qEnvironmentVariableIsSet("TT_KEEP_EXPORTS")) {
+            out_.setAutoRemove(false);
+            std::cout << "workbooks in " << output.toStdString() << std::endl;
+        }
     }
 
     TformSchedule& open() {
