@@ -182,8 +182,10 @@ struct Figures {
     // Rows the operation works through: the group's lessons, the building's auditories; the
     // sheets of an export.
     int rows = 1;
-    // The process's peak resident memory during the operation, in MB (exports only).
+    // The process's peak resident memory during the operation, and how far it rose above the
+    // resident memory before it, in MB (exports only).
     double peakMb = 0;
+    double growthMb = 0;
 };
 std::map<Key, Figures> results;
 
@@ -364,14 +366,15 @@ void registerFor(Engine engine, int lessons) {
     })->UseManualTime()->MinTime(1.0);
 }
 
-// Peak resident memory of the process since the last reset, in MB (Linux; 0 elsewhere).
-double peakResidentMb() {
+// Resident memory of the process (VmRSS) or its peak since the last reset (VmHWM), in MB
+// (Linux; 0 elsewhere).
+double residentMb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
 }
 
@@ -423,12 +426,15 @@ void registerExports(Engine engine, int lessons) {
             ExportRequest r = request;
             r.outputFolder = out.path();
             resetPeakResident();
+            const double before = residentMb("VmRSS:");
             s.dm.resetStatementCount();
             const auto t0 = Clock::now();
             const QString file = ScheduleExport(*s.ctx, r).run(kind);
             const auto t1 = Clock::now();
             f.statements = s.dm.statementCount();
-            f.peakMb = std::max(f.peakMb, peakResidentMb());
+            const double peak = residentMb("VmHWM:");
+            f.peakMb = std::max(f.peakMb, peak);
+            f.growthMb = std::max(f.growthMb, peak - before);
             if (file.isEmpty()) {
                 state.SkipWithError(("the export failed: " + s.ui.last.toStdString()).c_str());
                 break;
@@ -443,6 +449,7 @@ void registerExports(Engine engine, int lessons) {
         state.counters["statements"] = double(f.statements);
         state.counters["sheets"] = f.rows;
         state.counters["peak_MB"] = f.peakMb;
+        state.counters["growth_MB"] = f.growthMb;
     };
 
     auto request = [](Session& s) {
@@ -531,10 +538,11 @@ void printSummary() {
                   << f.statements << std::setw(8) << f.rows << std::setprecision(2) << operation / base << "\n";
     }
     // The exports: time per sheet against the smallest export of the same kind and database.
-    std::cout << "\nExports (per sheet; peak resident memory of the whole process during the export)\n";
+    std::cout << "\nExports (per sheet; the process's peak resident memory during the export, and its growth\n"
+                 "above the resident memory before the export)\n";
     std::cout << std::left << std::setw(36) << "operation" << std::setw(10) << "engine" << std::setw(10) << "lessons"
               << std::setw(8) << "sheets" << std::setw(12) << "ms/sheet" << std::setw(16) << "vs 10 sheets"
-              << std::setw(12) << "statements" << "peak MB\n";
+              << std::setw(12) << "statements" << std::setw(10) << "peak MB" << "growth MB\n";
     std::map<std::pair<QString, int>, double> perSheet10;
     for (const auto& [key, f] : results) {
         if (f.iterations == 0 || !key.operation.startsWith(QLatin1String("export_")))
@@ -551,7 +559,7 @@ void printSummary() {
         std::cout << std::setw(36) << key.operation.toStdString() << std::setw(10) << key.engine.toStdString() << std::setw(10)
                   << key.lessons << std::setw(8) << f.rows << std::setw(12) << std::fixed << std::setprecision(3)
                   << perSheet * 1000 << std::setw(16) << std::setprecision(2) << (base > 0 ? perSheet / base : 0)
-                  << std::setw(12) << f.statements << std::setprecision(1) << f.peakMb << "\n";
+                  << std::setw(12) << f.statements << std::setprecision(1) << std::setw(10) << f.peakMb << f.growthMb << "\n";
     }
 }
 
