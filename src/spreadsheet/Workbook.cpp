@@ -361,8 +361,12 @@ struct SheetXml {
 
     QDomElement row(int number, bool create) {
         const auto it = rows.constFind(number);
-        if (it != rows.cend())
+        if (it != rows.cend()) {
+            // The row's cell span is a hint that new cells may make wrong; it is left out.
+            if (create)
+                it.value().toElement().removeAttribute(QStringLiteral("spans"));
             return it.value();
+        }
         if (!create)
             return {};
         QDomElement r = doc.createElement(prefix + QStringLiteral("row"));

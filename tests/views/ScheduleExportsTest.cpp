@@ -327,6 +327,33 @@ TEST_P(Exports, GroupLoadGivesEveryListedGroupASheetWithNumbersAndBorders) {
     EXPECT_FALSE(empty.boxed.contains(QStringLiteral("A7")));
 }
 
+TEST_P(Exports, HostileGroupNamesBecomeValidDistinctSheets) {
+    const QString long1 = QStringLiteral("Группа с очень длинным названием №1");
+    const QString long2 = QStringLiteral("Группа с очень длинным названием №2");
+    const QStringList names{long1, long2, QStringLiteral("'ИВТ/11*[вечер]?'")};
+    for (int g = 1; g <= 3; ++g) {
+        exec(db(), QStringLiteral("UPDATE \"group\" SET p20 = ? WHERE id_group = ?"), {names.at(g - 1), g});
+        LessonSpec l;
+        l.groups = {g};
+        l.teacher = 1;
+        insertLesson(db(), l);
+    }
+    open();
+    const QString file = run(&TformSchedule::ActionExportByGroups1Execute);
+    ASSERT_FALSE(file.isEmpty()) << ui.lastText().toStdString();
+    const BookSeen book = readBook(file);
+    // The two long names share their first 31 characters: the later one loses its first.
+    QStringList sheets = book.names();
+    ASSERT_EQ(sheets.size(), 4);
+    EXPECT_EQ(sheets.takeFirst(), QStringLiteral("Образец"));
+    sheets.sort();
+    QStringList expected{QStringLiteral("_ИВТ_11__вечер___"), long1.mid(1, 30) + QStringLiteral("_"), long1.left(31)};
+    expected.sort();
+    EXPECT_EQ(sheets, expected);
+    // The sheet keeps the group's own name in its cell.
+    EXPECT_EQ(book.sheet(QStringLiteral("_ИВТ_11__вечер___")).text(QStringLiteral("C1")), names.at(2));
+}
+
 TEST_P(Exports, AFacultyWithoutLessonsGivesTheVisibleModelOnly) {
     open();
     const QString file = run(&TformSchedule::ActionExportByEmployeesExecute);
