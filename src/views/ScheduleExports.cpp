@@ -142,8 +142,10 @@ QString databaseMessage(const QString& message) {
 // Closes the progress window however the export ends.
 class ProgressWindow {
 public:
-    ProgressWindow(UserInteraction& ui, const QString& title, int steps) : ui_(ui) { ui_.beginProgress(title, steps); }
+    ProgressWindow(UserInteraction& ui, QString title) : ui_(ui), title_(std::move(title)) { ui_.beginProgress(title_, 0); }
     ~ProgressWindow() { ui_.endProgress(); }
+    // Once the teachers or groups are known: one step each.
+    void setSteps(int steps) { ui_.beginProgress(title_, steps); }
     void step(int done, const QString& what) {
         if (!ui_.progress(done, what))
             throw Cancelled{};
@@ -151,15 +153,15 @@ public:
 
 private:
     UserInteraction& ui_;
+    QString title_;
 };
 
-}  // namespace
 
 // The frame every export shares: a copy of the model sheet per entity, filled while it is the
 // first sheet, then put behind the model; at the end the model is hidden.
-class ScheduleExport::Writer {
+class ExportWriter {
 public:
-    explicit Writer(const QString& templatePath) : book(Workbook::fromTemplate(templatePath)) {
+    explicit ExportWriter(const QString& templatePath) : book(Workbook::fromTemplate(templatePath)) {
         // A sheet of the template keeps its name: no entity's sheet may take it.
         for (const QString& name : book->sheetNames())
             namer.reserve(name);
@@ -189,9 +191,238 @@ public:
     SheetNamer namer;
 };
 
-ScheduleExport::ScheduleExport(AppContext& ctx, ExportRequest request) : ctx_(ctx), request_(std::move(request)) {}
+// What one export needs of the program.
+struct ExportJob {
+    AppContext& ctx;
+    const ExportRequest& request;
+    ExportWriter& writer;
+    ProgressWindow& progress;
+    int year() const { return request.acadYearId.toInt(); }
+    int autumn() const { return request.isSemestrAutumn; }
+};
 
-const QString& ScheduleExport::hyphens36() { return kHyphens36; }
+bool validSlot(const Lesson& l) { return l.day >= 1 && l.day <= codes::kWeekDays && l.pair >= 1 && l.pair <= codes::kPairs; }
+
+void exportByEmployees(const ExportJob& job) {
+    // The faculty's teachers with a lesson in the year and semester, as first or second teacher,
+    // from the last name to the first: each new sheet goes right behind the model, so the
+    // workbook lists them alphabetically.
+    QList<std::pair<int, QString>> teachers;
+    std::map<int, QList<Lesson>> lessonsOf;
+    const int faculty = job.request.facultyId.toInt();
+    try {
+        QSqlQuery& q = job.ctx.DM.run(
+            QStringLiteral("SELECT DISTINCT id_teacher, t_fio FROM SCHEmployeeList WHERE id_faculty = ? AND id_teacher IN "
+                           "(SELECT EmployeeID FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
+                           "UNION SELECT EmployeeID2 FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ?) "
+                           "ORDER BY t_fio DESC, id_teacher"),
+            {faculty, job.year(), job.autumn(), job.year(), job.autumn()});
+        while (q.next())
+            teachers.append({q.value(0).toInt(), q.value(1).toString()});
+        // Every lesson of these teachers in one read; a lesson of several stream groups comes
+        // once per group and is taken once.
+        QSqlQuery& l = job.ctx.DM.run(
+            QStringLiteral("SELECT ID, WeekDayID, PairNumber, SubGroup, EveryWeek, EmployeeID, EmployeeID2, Groups, "
+                           "StudyTypeName, AuditoryName, SubjectName FROM SCHScheduleList "
+                           "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND (EmployeeID IN "
+                           "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?) OR EmployeeID2 IN "
+                           "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?)) ORDER BY ID"),
+            {job.year(), job.autumn(), faculty, faculty});
+        int lastId = -1;
+        while (l.next()) {
+            const int id = l.value(0).toInt();
+            if (id == lastId)
+                continue;
+            lastId = id;
+            Lesson x;
+            x.id = id;
+            x.day = l.value(1).toInt();
+            x.pair = l.value(2).toInt();
+            x.subGroup = l.value(3).toInt();
+            x.everyWeek = l.value(4).toInt();
+            x.teacher = l.value(5).toInt();
+            x.teacher2 = l.value(6).toInt();
+            x.groups = l.value(7).toString();
+            x.studyType = l.value(8).toString();
+            x.auditory = l.value(9).toString();
+            x.subject = l.value(10).toString();
+            lessonsOf[x.teacher] << x;
+            if (x.teacher2 != 0 && x.teacher2 != x.teacher)
+                lessonsOf[x.teacher2] << x;
+        }
+    } catch (const SqlError& e) {
+        throw Failure{databaseMessage(e.message())};
+    }
+
+    job.progress.setSteps(int(teachers.size()));
+    const QDate today = QDate::currentDate();
+    const QString semesterLine =
+        job.request.semesterName + QStringLiteral(" семестр, ") + job.request.acadYearName + QStringLiteral(" учебный год");
+    for (int i = 0; i < teachers.size(); ++i) {
+        const auto& [teacherId, name] = teachers.at(i);
+        job.progress.step(i, name);
+        Sheet& sheet = job.writer.startSheet(name);
+        sheet.setDate(2, 1, today);
+        sheet.setText(3, 1, job.request.facultyName);
+        sheet.setText(5, 1, name);
+        sheet.setText(6, 1, semesterLine);
+        Slots bySlot;
+        for (const Lesson& l : lessonsOf[teacherId])
+            if (validSlot(l))
+                bySlot[{l.day, l.pair}] << &l;
+        QSet<int> filledRows;
+        for (auto it = bySlot.cbegin(); it != bySlot.cend(); ++it) {
+            const auto [day, pair] = it.key();
+            sheet.setText(pair + 8, day + 1, teacherCellText(it.value()));
+            filledRows.insert(pair + 8);
+        }
+        for (const int row : filledRows)
+            sheet.autoFitRow(row);
+        job.writer.finishSheet();
+    }
+    job.progress.step(int(teachers.size()), QStringLiteral("Запись файла"));
+}
+
+void exportByGroups(const ExportJob& job, bool twoPerPage) {
+    const QStringList& ids = job.request.groupIds;
+    // Every lesson of the listed groups in one read, in subgroup order within a group.
+    QHash<int, QList<Lesson>> lessonsOf;
+    if (!ids.isEmpty()) {
+        try {
+            QVariantList values{job.year(), job.autumn()};
+            QStringList marks;
+            for (const QString& g : ids) {
+                values << g.toInt();
+                marks << QStringLiteral("?");
+            }
+            QSqlQuery& q = job.ctx.DM.run(
+                QStringLiteral("SELECT GroupID, WeekDayID, PairNumber, SubGroup, EveryWeek, SubjectName, FIO, "
+                               "KafedraFullName, StudyTypeName, AuditoryName, ID FROM SCHScheduleList "
+                               "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND GroupID IN (%1) "
+                               "ORDER BY GroupID, SubGroup, ID")
+                    .arg(marks.join(QStringLiteral(", "))),
+                values);
+            while (q.next()) {
+                Lesson x;
+                x.groupId = q.value(0).toInt();
+                x.day = q.value(1).toInt();
+                x.pair = q.value(2).toInt();
+                x.subGroup = q.value(3).toInt();
+                x.everyWeek = q.value(4).toInt();
+                x.subject = q.value(5).toString();
+                x.fio = q.value(6).toString();
+                x.kafedraFullName = q.value(7).toString();
+                x.studyType = q.value(8).toString();
+                x.auditory = q.value(9).toString();
+                x.id = q.value(10).toInt();
+                lessonsOf[x.groupId] << x;
+            }
+        } catch (const SqlError& e) {
+            throw Failure{databaseMessage(e.message())};
+        }
+    }
+
+    job.progress.setSteps(int(ids.size()));
+    const QString& subjectLine = twoPerPage ? kHyphens56 : kHyphens83;
+    const QString& detailLine = twoPerPage ? kHyphens14 : kHyphens21;
+    int position = 0;  // two groups per page: the pair of columns being filled, 0 when none
+    int sheetNumber = 0;
+    for (int i = 0; i < ids.size(); ++i) {
+        const QString name = job.request.groupNames.value(i);
+        job.progress.step(i, name);
+        const QList<Lesson>& lessons = lessonsOf[ids.at(i).toInt()];
+        if (lessons.isEmpty())
+            continue;
+        int c = 3;
+        if (!twoPerPage) {
+            job.writer.startSheet(name);
+        } else {
+            if (position == 0) {
+                position = 1;
+                ++sheetNumber;
+                job.writer.startSheet(QStringLiteral("Группы %1").arg(sheetNumber));
+            }
+            c = position == 1 ? 3 : 5;
+        }
+        Sheet& sheet = job.writer.book->sheet(1);
+        sheet.setText(1, c, name);
+        Slots bySlot;
+        for (const Lesson& l : lessons)
+            if (validSlot(l))
+                bySlot[{l.day, l.pair}] << &l;
+        for (auto it = bySlot.cbegin(); it != bySlot.cend(); ++it) {
+            const auto [day, pair] = it.key();
+            const int row = rowOfSlot(day, pair);
+            const QList<const Lesson*> every = withParity(it.value(), codes::kEveryWeek);
+            if (!every.isEmpty()) {
+                const GroupTexts t = groupTexts(every, twoPerPage);
+                sheet.setText(row, c, t.subject);
+                sheet.setText(row, c + 1, t.detail);
+            } else {
+                const QList<const Lesson*> odd = withParity(it.value(), codes::kOddWeeks);
+                const QList<const Lesson*> even = withParity(it.value(), codes::kEvenWeeks);
+                GroupTexts o = odd.isEmpty() ? GroupTexts{} : groupTexts(odd, twoPerPage);
+                const GroupTexts e = even.isEmpty() ? GroupTexts{} : groupTexts(even, twoPerPage);
+                o.subject += QLatin1Char('\n') + subjectLine + QLatin1Char('\n');
+                o.detail += QLatin1Char('\n') + detailLine + QLatin1Char('\n');
+                sheet.setText(row, c, o.subject + e.subject);
+                sheet.setText(row, c + 1, o.detail + e.detail);
+            }
+            sheet.autoFitRow(row);
+        }
+        if (!twoPerPage) {
+            job.writer.finishSheet();
+        } else if (++position == 3) {
+            position = 0;
+            job.writer.finishSheet();
+        }
+    }
+    if (twoPerPage && position != 0)
+        job.writer.finishSheet();
+    job.progress.step(int(ids.size()), QStringLiteral("Запись файла"));
+}
+
+void exportGroupLoads(const ExportJob& job) {
+    const QStringList& ids = job.request.groupIds;
+    job.progress.setSteps(int(ids.size()));
+    for (int i = 0; i < ids.size(); ++i) {
+        const QString name = job.request.groupNames.value(i);
+        job.progress.step(i, name);
+        ProcResult load;
+        try {
+            load = job.ctx.DM.callProcedure(QStringLiteral("SCHNagruzkiGroups"),
+                                            {{QStringLiteral("AcadYearID"), job.year()},
+                                             {QStringLiteral("IsStudySessionWinter"), job.autumn()},
+                                             {QStringLiteral("GroupID"), ids.at(i).toInt()}});
+        } catch (const SqlError& e) {
+            throw Failure{databaseMessage(e.message())};
+        } catch (const ProcedureError& e) {
+            throw Failure{databaseMessage(e.message())};
+        }
+        // Every group gets a sheet, also one without load.
+        Sheet& sheet = job.writer.startSheet(name);
+        sheet.setText(3, 1, name);
+        int row = 6;
+        for (int r = 0; r < load.rows.size(); ++r) {
+            ++row;
+            sheet.setInteger(row, 1, r + 1);
+            sheet.setText(row, 2, load.value(r, QStringLiteral("SubjectName")).toString());
+            const int subGroup = load.value(r, QStringLiteral("SubGroup")).toInt();
+            if (subGroup != 0)
+                sheet.setInteger(row, 3, subGroup);
+            sheet.setReal(row, 4, load.value(r, QStringLiteral("Lc")).toDouble());
+            sheet.setReal(row, 5, load.value(r, QStringLiteral("Lb")).toDouble());
+            sheet.setReal(row, 6, load.value(r, QStringLiteral("Pr")).toDouble());
+        }
+        sheet.setBorders(6, 1, row, 6);
+        job.writer.finishSheet();
+    }
+    job.progress.step(int(ids.size()), QStringLiteral("Запись файла"));
+}
+
+}  // namespace
+
+ScheduleExport::ScheduleExport(AppContext& ctx, ExportRequest request) : ctx_(ctx), request_(std::move(request)) {}
 
 QString ScheduleExport::templateFileName(ExportKind kind) {
     switch (kind) {
@@ -243,235 +474,31 @@ QString ScheduleExport::run(ExportKind kind) {
     const QString templates =
         request_.templatesFolder.isEmpty() ? ctx_.programDir() + QStringLiteral("/templates") : request_.templatesFolder;
     const QString folder = request_.outputFolder.isEmpty() ? defaultOutputFolder() : request_.outputFolder;
-    const int year = request_.acadYearId.toInt();
-    const int autumn = request_.isSemestrAutumn;
     try {
         std::optional<ProgressWindow> progress;
-        progress.emplace(ctx_.ui, title(kind), 0);
-        std::unique_ptr<Writer> w;
-
-        if (kind == ExportKind::ByEmployees) {
-            // The faculty's teachers with a lesson in the year and semester, as first or second
-            // teacher, from the last name to the first: each new sheet goes right behind the
-            // model, so the workbook lists them alphabetically.
-            QList<std::pair<int, QString>> teachers;
-            std::map<int, QList<Lesson>> lessonsOf;
-            try {
-                QSqlQuery& q = ctx_.DM.run(
-                    QStringLiteral("SELECT DISTINCT id_teacher, t_fio FROM SCHEmployeeList WHERE id_faculty = ? AND id_teacher IN "
-                                   "(SELECT EmployeeID FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
-                                   "UNION SELECT EmployeeID2 FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ?) "
-                                   "ORDER BY t_fio DESC, id_teacher"),
-                    {request_.facultyId.toInt(), year, autumn, year, autumn});
-                while (q.next())
-                    teachers.append({q.value(0).toInt(), q.value(1).toString()});
-                // Every lesson of these teachers in one read; a lesson of several stream groups
-                // comes once per group and is taken once.
-                QSqlQuery& l = ctx_.DM.run(
-                    QStringLiteral("SELECT ID, WeekDayID, PairNumber, SubGroup, EveryWeek, EmployeeID, EmployeeID2, Groups, "
-                                   "StudyTypeName, AuditoryName, SubjectName FROM SCHScheduleList "
-                                   "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND (EmployeeID IN "
-                                   "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?) OR EmployeeID2 IN "
-                                   "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?)) ORDER BY ID"),
-                    {year, autumn, request_.facultyId.toInt(), request_.facultyId.toInt()});
-                int lastId = -1;
-                while (l.next()) {
-                    const int id = l.value(0).toInt();
-                    if (id == lastId)
-                        continue;
-                    lastId = id;
-                    Lesson x;
-                    x.id = id;
-                    x.day = l.value(1).toInt();
-                    x.pair = l.value(2).toInt();
-                    x.subGroup = l.value(3).toInt();
-                    x.everyWeek = l.value(4).toInt();
-                    x.teacher = l.value(5).toInt();
-                    x.teacher2 = l.value(6).toInt();
-                    x.groups = l.value(7).toString();
-                    x.studyType = l.value(8).toString();
-                    x.auditory = l.value(9).toString();
-                    x.subject = l.value(10).toString();
-                    lessonsOf[x.teacher] << x;
-                    if (x.teacher2 != 0 && x.teacher2 != x.teacher)
-                        lessonsOf[x.teacher2] << x;
-                }
-            } catch (const SqlError& e) {
-                throw Failure{databaseMessage(e.message())};
-            }
-            w = std::make_unique<Writer>(templates + QLatin1Char('/') + templateFileName(kind));
-            progress.reset();
-            progress.emplace(ctx_.ui, title(kind), int(teachers.size()));
-            const QDate today = QDate::currentDate();
-            const QString semesterLine =
-                request_.semesterName + QStringLiteral(" семестр, ") + request_.acadYearName + QStringLiteral(" учебный год");
-            for (int i = 0; i < teachers.size(); ++i) {
-                const auto& [teacherId, name] = teachers.at(i);
-                progress->step(i, name);
-                Sheet& sheet = w->startSheet(name);
-                sheet.setDate(2, 1, today);
-                sheet.setText(3, 1, request_.facultyName);
-                sheet.setText(5, 1, name);
-                sheet.setText(6, 1, semesterLine);
-                Slots bySlot;
-                for (const Lesson& l : lessonsOf[teacherId])
-                    if (l.day >= 1 && l.day <= codes::kWeekDays && l.pair >= 1 && l.pair <= codes::kPairs)
-                        bySlot[{l.day, l.pair}] << &l;
-                QSet<int> filledRows;
-                for (auto it = bySlot.cbegin(); it != bySlot.cend(); ++it) {
-                    const auto [day, pair] = it.key();
-                    sheet.setText(pair + 8, day + 1, teacherCellText(it.value()));
-                    filledRows.insert(pair + 8);
-                }
-                for (const int row : filledRows)
-                    sheet.autoFitRow(row);
-                w->finishSheet();
-            }
-            progress->step(int(teachers.size()), QStringLiteral("Запись файла"));
-        } else if (kind == ExportKind::ByGroups1 || kind == ExportKind::ByGroups2) {
-            const bool two = kind == ExportKind::ByGroups2;
-            // Every lesson of the listed groups in one read, in subgroup order within a group.
-            QHash<int, QList<Lesson>> lessonsOf;
-            if (!request_.groupIds.isEmpty()) {
-                try {
-                    QVariantList values{year, autumn};
-                    QStringList marks;
-                    for (const QString& g : request_.groupIds) {
-                        values << g.toInt();
-                        marks << QStringLiteral("?");
-                    }
-                    QSqlQuery& q = ctx_.DM.run(
-                        QStringLiteral("SELECT GroupID, WeekDayID, PairNumber, SubGroup, EveryWeek, SubjectName, FIO, "
-                                       "KafedraFullName, StudyTypeName, AuditoryName, ID FROM SCHScheduleList "
-                                       "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND GroupID IN (%1) "
-                                       "ORDER BY GroupID, SubGroup, ID")
-                            .arg(marks.join(QStringLiteral(", "))),
-                        values);
-                    while (q.next()) {
-                        Lesson x;
-                        x.groupId = q.value(0).toInt();
-                        x.day = q.value(1).toInt();
-                        x.pair = q.value(2).toInt();
-                        x.subGroup = q.value(3).toInt();
-                        x.everyWeek = q.value(4).toInt();
-                        x.subject = q.value(5).toString();
-                        x.fio = q.value(6).toString();
-                        x.kafedraFullName = q.value(7).toString();
-                        x.studyType = q.value(8).toString();
-                        x.auditory = q.value(9).toString();
-                        x.id = q.value(10).toInt();
-                        lessonsOf[x.groupId] << x;
-                    }
-                } catch (const SqlError& e) {
-                    throw Failure{databaseMessage(e.message())};
-                }
-            }
-            w = std::make_unique<Writer>(templates + QLatin1Char('/') + templateFileName(kind));
-            progress.reset();
-            progress.emplace(ctx_.ui, title(kind), int(request_.groupIds.size()));
-            const QString& subjectLine = two ? kHyphens56 : kHyphens83;
-            const QString& detailLine = two ? kHyphens14 : kHyphens21;
-            int position = 0;  // two groups per page: the column pair being filled, 0 when none
-            int sheetNumber = 0;
-            for (int i = 0; i < request_.groupIds.size(); ++i) {
-                const QString name = request_.groupNames.value(i);
-                progress->step(i, name);
-                const QList<Lesson>& lessons = lessonsOf[request_.groupIds.at(i).toInt()];
-                if (lessons.isEmpty())
-                    continue;
-                int c = 3;
-                if (!two) {
-                    w->startSheet(name);
-                } else {
-                    if (position == 0) {
-                        position = 1;
-                        ++sheetNumber;
-                        w->startSheet(QStringLiteral("Группы %1").arg(sheetNumber));
-                    }
-                    c = position == 1 ? 3 : 5;
-                }
-                Sheet& sheet = w->book->sheet(1);
-                sheet.setText(1, c, name);
-                Slots bySlot;
-                for (const Lesson& l : lessons)
-                    if (l.day >= 1 && l.day <= codes::kWeekDays && l.pair >= 1 && l.pair <= codes::kPairs)
-                        bySlot[{l.day, l.pair}] << &l;
-                for (auto it = bySlot.cbegin(); it != bySlot.cend(); ++it) {
-                    const auto [day, pair] = it.key();
-                    const int row = rowOfSlot(day, pair);
-                    const QList<const Lesson*> every = withParity(it.value(), codes::kEveryWeek);
-                    if (!every.isEmpty()) {
-                        const GroupTexts t = groupTexts(every, two);
-                        sheet.setText(row, c, t.subject);
-                        sheet.setText(row, c + 1, t.detail);
-                    } else {
-                        const QList<const Lesson*> odd = withParity(it.value(), codes::kOddWeeks);
-                        const QList<const Lesson*> even = withParity(it.value(), codes::kEvenWeeks);
-                        GroupTexts o = odd.isEmpty() ? GroupTexts{} : groupTexts(odd, two);
-                        const GroupTexts e = even.isEmpty() ? GroupTexts{} : groupTexts(even, two);
-                        o.subject += QLatin1Char('\n') + subjectLine + QLatin1Char('\n');
-                        o.detail += QLatin1Char('\n') + detailLine + QLatin1Char('\n');
-                        sheet.setText(row, c, o.subject + e.subject);
-                        sheet.setText(row, c + 1, o.detail + e.detail);
-                    }
-                    sheet.autoFitRow(row);
-                }
-                if (!two) {
-                    w->finishSheet();
-                } else if (++position == 3) {
-                    position = 0;
-                    w->finishSheet();
-                }
-            }
-            if (two && position != 0)
-                w->finishSheet();
-            progress->step(int(request_.groupIds.size()), QStringLiteral("Запись файла"));
-        } else {
-            w = std::make_unique<Writer>(templates + QLatin1Char('/') + templateFileName(kind));
-            progress.reset();
-            progress.emplace(ctx_.ui, title(kind), int(request_.groupIds.size()));
-            for (int i = 0; i < request_.groupIds.size(); ++i) {
-                const QString name = request_.groupNames.value(i);
-                progress->step(i, name);
-                ProcResult load;
-                try {
-                    load = ctx_.DM.callProcedure(QStringLiteral("SCHNagruzkiGroups"),
-                                                 {{QStringLiteral("AcadYearID"), year},
-                                                  {QStringLiteral("IsStudySessionWinter"), autumn},
-                                                  {QStringLiteral("GroupID"), request_.groupIds.at(i).toInt()}});
-                } catch (const SqlError& e) {
-                    throw Failure{databaseMessage(e.message())};
-                } catch (const ProcedureError& e) {
-                    throw Failure{databaseMessage(e.message())};
-                }
-                Sheet& sheet = w->startSheet(name);
-                sheet.setText(3, 1, name);
-                int row = 6;
-                for (int r = 0; r < load.rows.size(); ++r) {
-                    ++row;
-                    sheet.setInteger(row, 1, r + 1);
-                    sheet.setText(row, 2, load.value(r, QStringLiteral("SubjectName")).toString());
-                    const int subGroup = load.value(r, QStringLiteral("SubGroup")).toInt();
-                    if (subGroup != 0)
-                        sheet.setInteger(row, 3, subGroup);
-                    sheet.setReal(row, 4, load.value(r, QStringLiteral("Lc")).toDouble());
-                    sheet.setReal(row, 5, load.value(r, QStringLiteral("Lb")).toDouble());
-                    sheet.setReal(row, 6, load.value(r, QStringLiteral("Pr")).toDouble());
-                }
-                sheet.setBorders(6, 1, row, 6);
-                w->finishSheet();
-            }
-            progress->step(int(request_.groupIds.size()), QStringLiteral("Запись файла"));
+        progress.emplace(ctx_.ui, title(kind));
+        ExportWriter writer(templates + QLatin1Char('/') + templateFileName(kind));
+        const ExportJob job{ctx_, request_, writer, *progress};
+        switch (kind) {
+        case ExportKind::ByEmployees:
+            exportByEmployees(job);
+            break;
+        case ExportKind::ByGroups1:
+        case ExportKind::ByGroups2:
+            exportByGroups(job, kind == ExportKind::ByGroups2);
+            break;
+        case ExportKind::NagruzkiGroups:
+            exportGroupLoads(job);
+            break;
         }
-
-        w->finishBook();
+        writer.finishBook();
         if (!QDir().mkpath(folder))
             throw Failure{QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(folder))};
         const QString base = folder + QLatin1Char('/') + fileBaseName(kind, QDateTime::currentDateTime());
         QString path = base + QStringLiteral(".xlsx");
         for (int n = 2; QFileInfo::exists(path); ++n)
             path = base + QStringLiteral(" (%1).xlsx").arg(n);
-        w->book->save(path);
+        writer.book->save(path);
         progress.reset();
         if (!ctx_.ui.openFile(path))
             ctx_.ShowInfoMessage(QStringLiteral("Книга сохранена в файл\n%1\nОткройте её программой электронных таблиц.")

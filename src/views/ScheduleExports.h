@@ -45,11 +45,7 @@ public:
     // The file name of a workbook written at that moment, before any " (2)" that keeps it new.
     QString fileBaseName(ExportKind kind, const QDateTime& at) const;
 
-    // The texts of the cells.
-    static const QString& hyphens36();
-
 private:
-    class Writer;
     AppContext& ctx_;
     ExportRequest request_;
 };
