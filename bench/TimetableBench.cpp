@@ -501,10 +501,11 @@ void registerExports(Engine engine, int lessons) {
                 .toInt();
         const QString read = QStringLiteral("SELECT ID, WeekDayID, PairNumber, SubGroup, EveryWeek, EmployeeID, EmployeeID2, Groups, "
                                             "StudyTypeName, AuditoryName, SubjectName FROM SCHScheduleList "
-                                            "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND (EmployeeID IN "
-                                            "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?) OR EmployeeID2 IN "
-                                            "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?)) ORDER BY ID");
-        const QVariantList values{s.year, s.autumn, r.facultyId.toInt(), r.facultyId.toInt()};
+                                            "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND ID IN (SELECT s.ID FROM SCHSchedule s "
+                                            "WHERE s.AcadYearID = ? AND s.IsSemestrAutumn = ? AND (s.EmployeeID IN "
+                                            "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?) OR s.EmployeeID2 IN "
+                                            "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?))) ORDER BY ID");
+        const QVariantList values{s.year, s.autumn, s.year, s.autumn, r.facultyId.toInt(), r.facultyId.toInt()};
         runExport(state, QStringLiteral("export_by_teacher_largest_faculty"), ExportKind::ByEmployees, r, teachers,
                   [read, values](Session& s2) { fetchAll(s2.dm.run(read, values)); }, engine);
     })->UseManualTime()->Iterations(3);

@@ -220,14 +220,16 @@ void exportByEmployees(const ExportJob& job) {
         while (q.next())
             teachers.append({q.value(0).toInt(), q.value(1).toString()});
         // Every lesson of these teachers in one read; a lesson of several stream groups comes
-        // once per group and is taken once.
+        // once per group and is taken once. The lessons are picked in the lesson table by its
+        // own year and semester (indexed) before the view adds their names.
         QSqlQuery& l = job.ctx.DM.run(
             QStringLiteral("SELECT ID, WeekDayID, PairNumber, SubGroup, EveryWeek, EmployeeID, EmployeeID2, Groups, "
                            "StudyTypeName, AuditoryName, SubjectName FROM SCHScheduleList "
-                           "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND (EmployeeID IN "
-                           "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?) OR EmployeeID2 IN "
-                           "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?)) ORDER BY ID"),
-            {job.year(), job.autumn(), faculty, faculty});
+                           "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND ID IN (SELECT s.ID FROM SCHSchedule s "
+                           "WHERE s.AcadYearID = ? AND s.IsSemestrAutumn = ? AND (s.EmployeeID IN "
+                           "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?) OR s.EmployeeID2 IN "
+                           "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?))) ORDER BY ID"),
+            {job.year(), job.autumn(), job.year(), job.autumn(), faculty, faculty});
         int lastId = -1;
         while (l.next()) {
             const int id = l.value(0).toInt();
