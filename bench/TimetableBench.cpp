@@ -11,8 +11,12 @@
 #include "reference/frmDayOffGroups.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
+#include "views/ScheduleExports.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 #include <QSqlRecord>
 #include <benchmark/benchmark.h>
@@ -178,8 +182,13 @@ struct Figures {
         ++iterations;
     }
     qint64 statements = 0;
-    // Rows the operation works through: the group's lessons, the building's auditories.
+    // Rows the operation works through: the group's lessons, the building's auditories; the
+    // sheets of an export.
     int rows = 1;
+    // The process's peak resident memory during the operation, and how far it rose above the
+    // resident memory before it, in MB (exports only).
+    double peakMb = 0;
+    double growthMb = 0;
 };
 std::map<Key, Figures> results;
 
@@ -479,6 +488,151 @@ void registerFor(Engine engine, int lessons) {
     })->UseManualTime()->MinTime(1.0);
 }
 
+// Resident memory of the process (VmRSS) or its peak since the last reset (VmHWM), in MB
+// (Linux; 0 elsewhere).
+double residentMb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void resetPeakResident() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// The spreadsheet exports of the largest faculty. The groups export is run on the first 10, 100
+// and 300 groups with lessons (the largest faculty first, then the next ones when it has fewer),
+// so that the time per sheet can be compared, and on 500 for the peak memory; the baseline is
+// the one read of the lessons that the export cannot avoid.
+void registerExports(Engine engine, int lessons) {
+    const QString engineName = engine == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+    auto name = [&](const QString& op) { return QStringLiteral("%1/%2/%3").arg(op, engineName).arg(lessons).toStdString(); };
+
+    struct Faculties {
+        QString largestByTeachers;
+        QStringList groupIds, groupNames;  // groups with lessons, the largest faculty's first
+    };
+    auto faculties = [](Session& s) {
+        Faculties f;
+        f.largestByTeachers = scalar(s.dm.connection(),
+                                     QStringLiteral("SELECT k.id_faculty FROM teacher_job j JOIN kafedra k ON k.id_kafedra = j.id_kafedra "
+                                                    "GROUP BY k.id_faculty ORDER BY COUNT(DISTINCT j.id_teacher) DESC, k.id_faculty LIMIT 1"))
+                                  .toString();
+        QSqlQuery& q = s.dm.run(QStringLiteral("SELECT g.id_group, g.p20 FROM \"group\" g JOIN (SELECT id_faculty, COUNT(*) AS n FROM \"group\" "
+                                               "GROUP BY id_faculty) f ON f.id_faculty = g.id_faculty WHERE EXISTS (SELECT 1 FROM "
+                                               "SCHScheduleGroups sg WHERE sg.GroupID = g.id_group AND sg.AcadYearID = ? AND "
+                                               "sg.IsSemestrAutumn = ?) ORDER BY f.n DESC, g.id_faculty, g.p20, g.id_group"),
+                                {s.year, s.autumn});
+        while (q.next()) {
+            f.groupIds << q.value(0).toString();
+            f.groupNames << q.value(1).toString();
+        }
+        q.finish();
+        return f;
+    };
+
+    auto runExport = [engineName, lessons](benchmark::State& state, const QString& op, ExportKind kind, const ExportRequest& request,
+                                           int sheets, const std::function<void(Session&)>& baseline, Engine engine) {
+        Session& s = sessionFor(engine, lessons);
+        const Key key{engineName, op, lessons};
+        Figures& f = results[key];
+        f.rows = sheets;
+        for (auto _ : state) {
+            QTemporaryDir out;
+            ExportRequest r = request;
+            r.outputFolder = out.path();
+            resetPeakResident();
+            const double before = residentMb("VmRSS:");
+            s.dm.resetStatementCount();
+            const auto t0 = Clock::now();
+            const QString file = ScheduleExport(*s.ctx, r).run(kind);
+            const auto t1 = Clock::now();
+            f.statements = s.dm.statementCount();
+            const double peak = residentMb("VmHWM:");
+            f.peakMb = std::max(f.peakMb, peak);
+            f.growthMb = std::max(f.growthMb, peak - before);
+            if (file.isEmpty()) {
+                state.SkipWithError(("the export failed: " + s.ui.last.toStdString()).c_str());
+                break;
+            }
+            const auto t2 = Clock::now();
+            baseline(s);
+            const auto t3 = Clock::now();
+            state.SetIterationTime(seconds(t1 - t0));
+            f.add(seconds(t1 - t0), seconds(t3 - t2));
+        }
+        state.counters["ratio_to_baseline"] = f.baselineSeconds > 0 ? f.operationSeconds / f.baselineSeconds : 0;
+        state.counters["statements"] = double(f.statements);
+        state.counters["sheets"] = f.rows;
+        state.counters["peak_MB"] = f.peakMb;
+        state.counters["growth_MB"] = f.growthMb;
+    };
+
+    auto request = [](Session& s) {
+        ExportRequest r;
+        r.acadYearId = QString::number(s.year);
+        r.acadYearName = QStringLiteral("год");
+        r.isSemestrAutumn = s.autumn;
+        r.semesterName = s.autumn ? QStringLiteral("Осенний") : QStringLiteral("Весенний");
+        r.facultyName = QStringLiteral("факультет");
+        r.templatesFolder = QStringLiteral(TT_SOURCE_DIR "/templates");
+        return r;
+    };
+
+    for (const int wanted : {10, 100, 300, 500}) {
+        const QString op = QStringLiteral("export_by_groups_%1").arg(wanted);
+        benchmark::RegisterBenchmark(name(op).c_str(), [=](benchmark::State& state) {
+            Session& s = sessionFor(engine, lessons);
+            const Faculties f = faculties(s);
+            ExportRequest r = request(s);
+            r.groupIds = f.groupIds.mid(0, wanted);
+            r.groupNames = f.groupNames.mid(0, wanted);
+            QVariantList values{s.year, s.autumn};
+            QStringList marks;
+            for (const QString& g : r.groupIds) {
+                values << g.toInt();
+                marks << QStringLiteral("?");
+            }
+            const QString read = QStringLiteral("SELECT GroupID, WeekDayID, PairNumber, SubGroup, EveryWeek, SubjectName, FIO, "
+                                                "KafedraFullName, StudyTypeName, AuditoryName, ID FROM SCHScheduleList "
+                                                "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND GroupID IN (%1) "
+                                                "ORDER BY GroupID, SubGroup, ID")
+                                     .arg(marks.join(QStringLiteral(", ")));
+            runExport(state, op, ExportKind::ByGroups1, r, int(r.groupIds.size()),
+                      [read, values](Session& s2) { fetchAll(s2.dm.run(read, values)); }, engine);
+        })->UseManualTime()->Iterations(wanted >= 300 ? 2 : 5);
+    }
+
+    benchmark::RegisterBenchmark(name(QStringLiteral("export_by_teacher_largest_faculty")).c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        const Faculties f = faculties(s);
+        ExportRequest r = request(s);
+        r.facultyId = f.largestByTeachers;
+        const int teachers =
+            scalar(s.dm.connection(),
+                   QStringLiteral("SELECT COUNT(DISTINCT id_teacher) FROM SCHEmployeeList WHERE id_faculty = ? AND id_teacher IN "
+                                  "(SELECT EmployeeID FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
+                                  "UNION SELECT EmployeeID2 FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ?)"),
+                   {r.facultyId.toInt(), s.year, s.autumn, s.year, s.autumn})
+                .toInt();
+        const QString read = QStringLiteral("SELECT ID, WeekDayID, PairNumber, SubGroup, EveryWeek, EmployeeID, EmployeeID2, Groups, "
+                                            "StudyTypeName, AuditoryName, SubjectName FROM SCHScheduleList "
+                                            "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND ID IN (SELECT s.ID FROM SCHSchedule s "
+                                            "WHERE s.AcadYearID = ? AND s.IsSemestrAutumn = ? AND (s.EmployeeID IN "
+                                            "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?) OR s.EmployeeID2 IN "
+                                            "(SELECT id_teacher FROM SCHEmployeeList WHERE id_faculty = ?))) ORDER BY ID");
+        const QVariantList values{s.year, s.autumn, s.year, s.autumn, r.facultyId.toInt(), r.facultyId.toInt()};
+        runExport(state, QStringLiteral("export_by_teacher_largest_faculty"), ExportKind::ByEmployees, r, teachers,
+                  [read, values](Session& s2) { fetchAll(s2.dm.run(read, values)); }, engine);
+    })->UseManualTime()->Iterations(3);
+}
+
 double median(std::vector<double> v) {
     if (v.empty())
         return 0;
@@ -506,6 +660,30 @@ void printSummary() {
                   << std::setw(14) << std::setprecision(2) << (baseline > 0 ? operation / baseline : 0) << std::setw(12)
                   << f.statements << std::setw(8) << f.rows << std::setprecision(2) << operation / base << "\n";
     }
+    // The exports: time per sheet against the smallest export of the same kind and database.
+    std::cout << "\nExports (per sheet; the process's peak resident memory during the export, and its growth\n"
+                 "above the resident memory before the export)\n";
+    std::cout << std::left << std::setw(36) << "operation" << std::setw(10) << "engine" << std::setw(10) << "lessons"
+              << std::setw(8) << "sheets" << std::setw(12) << "ms/sheet" << std::setw(16) << "vs 10 sheets"
+              << std::setw(12) << "statements" << std::setw(10) << "peak MB" << "growth MB\n";
+    std::map<std::pair<QString, int>, double> perSheet10;
+    for (const auto& [key, f] : results) {
+        if (f.iterations == 0 || !key.operation.startsWith(QLatin1String("export_")))
+            continue;
+        const double perSheet = median(f.operationTimes) / std::max(f.rows, 1);
+        if (key.operation == QLatin1String("export_by_groups_10"))
+            perSheet10[{key.engine, key.lessons}] = perSheet;
+    }
+    for (const auto& [key, f] : results) {
+        if (f.iterations == 0 || !key.operation.startsWith(QLatin1String("export_")))
+            continue;
+        const double perSheet = median(f.operationTimes) / std::max(f.rows, 1);
+        const double base = perSheet10[{key.engine, key.lessons}];
+        std::cout << std::setw(36) << key.operation.toStdString() << std::setw(10) << key.engine.toStdString() << std::setw(10)
+                  << key.lessons << std::setw(8) << f.rows << std::setw(12) << std::fixed << std::setprecision(3)
+                  << perSheet * 1000 << std::setw(16) << std::setprecision(2) << (base > 0 ? perSheet / base : 0)
+                  << std::setw(12) << f.statements << std::setprecision(1) << std::setw(10) << f.peakMb << f.growthMb << "\n";
+    }
 }
 
 }  // namespace
@@ -530,6 +708,9 @@ int main(int argc, char** argv) {
     for (const tt::Engine engine : engines)
         for (const int size : sizes)
             tt::bench::registerFor(engine, size);
+    for (const tt::Engine engine : engines)
+        for (const int size : sizes)
+            tt::bench::registerExports(engine, size);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

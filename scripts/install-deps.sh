@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15 postgresql-contrib
   fonts-dejavu-core xvfb xauth libgl-dev
+  python3-openpyxl libreoffice-calc-nogui
 )
 
 missing=()

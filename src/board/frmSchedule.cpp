@@ -5,6 +5,7 @@
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 #include "views/ReportLinks.h"
+#include "views/ScheduleExports.h"
 
 #include <QMap>
 
@@ -227,7 +228,6 @@ void TformSchedule::FillScheduleGrid() {
     }
     // One statement per fill; the cells are built from its rows. When it fails the grid keeps
     // what it showed.
-    ADOQSchedule.close();
     ADOQSchedule.setSql(QStringLiteral("SELECT * FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
                                        "AND GroupID = ? ORDER BY SubGroup"),
                         {academicYearId().toInt(), IsSemestrAutumn, groupId().toInt()});
@@ -530,6 +530,53 @@ void TformSchedule::GridScheduleTVFocusedItemChanged() {
         ActionCopyLesson2.enabled = false;
         break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Spreadsheet exports
+// ---------------------------------------------------------------------------
+
+void TformSchedule::RunExport(int kind) {
+    ExportRequest r;
+    r.facultyId = facultyId();
+    r.facultyName = cbDepartment.text();
+    r.acadYearId = academicYearId();
+    r.acadYearName = cbAcademicYear.text();
+    r.isSemestrAutumn = IsSemestrAutumn;
+    r.semesterName = cbSemestr.text();
+    r.groupIds = strGroupIDs;
+    r.groupNames = cbGroup.items;
+    r.templatesFolder = exportTemplatesFolder;
+    r.outputFolder = exportOutputFolder;
+    lastExportFile = ScheduleExport(ctx, r).run(static_cast<ExportKind>(kind));
+}
+
+void TformSchedule::ActionExportByEmployeesExecute() {
+    lastExportFile.clear();
+    if (!ctx.DM.connected() || !cbAcademicYear.chosen() || !cbDepartment.chosen())
+        return;
+    RunExport(int(ExportKind::ByEmployees));
+}
+
+void TformSchedule::ActionExportByGroups1Execute() {
+    lastExportFile.clear();
+    if (!ctx.DM.connected() || !cbAcademicYear.chosen() || !cbGroup.chosen())
+        return;
+    RunExport(int(ExportKind::ByGroups1));
+}
+
+void TformSchedule::ActionExportByGroups2Execute() {
+    lastExportFile.clear();
+    if (!ctx.DM.connected() || !cbAcademicYear.chosen())
+        return;
+    RunExport(int(ExportKind::ByGroups2));
+}
+
+void TformSchedule::ActionExportNagruzkiGroupsExecute() {
+    lastExportFile.clear();
+    if (!cbAcademicYear.chosen() || !cbGroup.chosen())
+        return;
+    RunExport(int(ExportKind::NagruzkiGroups));
 }
 
 // ---------------------------------------------------------------------------

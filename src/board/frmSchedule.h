@@ -65,7 +65,7 @@ public:
     ActionState ActionCheckAuditoryEngagement{QStringLiteral("Вывести список занятий с неустановленными аудиториями")};
     ActionState ActionExportByEmployees{QStringLiteral("Экспорт расписания по преподавателям")};
     ActionState ActionExportByGroups1{QStringLiteral("Экспорт расписания по группам факультета (по 1 гр.)")};
-    ActionState ActionExportByGroups2{QStringLiteral("Экспорт расписания по группам факультета (по 2 гр.)"), true, false};
+    ActionState ActionExportByGroups2{QStringLiteral("Экспорт расписания по группам факультета (по 2 гр.)")};
     ActionState ActionExportNagruzkiGroups{QStringLiteral("Экспорт нагрузок групп")};
     QString ToolButtonCopyLessonHint = QStringLiteral("Копировать");
     bool cxButton1Enabled = false;  // "Отчет"
@@ -106,6 +106,17 @@ public:
     void ActionCopyLesson2Execute();
     void ActionPasteLessonExecute();
     void ActionCheckAuditoryEngagementExecute();
+    // The spreadsheet exports. They read their own rows: the board's lessons stay as they are.
+    void ActionExportByEmployeesExecute();
+    void ActionExportByGroups1Execute();
+    void ActionExportByGroups2Execute();
+    void ActionExportNagruzkiGroupsExecute();
+    // Where the exports find their templates and write their workbooks; empty: next to the
+    // program, and the "Расписание" folder of the user's documents.
+    QString exportTemplatesFolder;
+    QString exportOutputFolder;
+    // The file the last export wrote; empty when it wrote none.
+    QString lastExportFile;
     void GridScheduleTVDblClick();
     // The focused cell changed (row or column): updates the copy actions.
     void GridScheduleTVFocusedItemChanged();
@@ -154,6 +165,7 @@ private:
     bool ShowLessonDialog(const QString& formName, int tag);
     void OpenReport(const QString& reportName);
     void SetCopyCaption(const QString& caption);
+    void RunExport(int kind);
 };
 
 }  // namespace tt

@@ -52,6 +52,16 @@ public:
     // Opens an address in the desktop's default browser; false when nothing could open it.
     virtual bool openUrl(const QString& url) { (void)url; return false; }
 
+    // Opens a file with the desktop's default program for its type; false when nothing opened it.
+    virtual bool openFile(const QString& path) { (void)path; return false; }
+
+    // Long work in steps: a progress window with the title and a way to stop. progress() says
+    // how far the work got (done of the total steps, what is being done) and gives false when the
+    // user asked to stop; endProgress() closes the window.
+    virtual void beginProgress(const QString& title, int steps) { (void)title; (void)steps; }
+    virtual bool progress(int done, const QString& what) { (void)done; (void)what; return true; }
+    virtual void endProgress() {}
+
     // Lets the screen show what was just set (a long wait follows).
     virtual void repaint() {}
     // Waits, keeping the screen painted.

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -121,6 +122,30 @@ int QtUserInteraction::showModal(ModalDialog& dialog) {
 }
 
 bool QtUserInteraction::openUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
+
+bool QtUserInteraction::openFile(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+void QtUserInteraction::beginProgress(const QString& title, int steps) {
+    progress_ = std::make_unique<QProgressDialog>(title, QStringLiteral("Отмена"), 0, std::max(steps, 1), ownerForNewWindow());
+    progress_->setWindowTitle(title);
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(0);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    progress_->setValue(0);
+    QCoreApplication::processEvents();
+}
+
+bool QtUserInteraction::progress(int done, const QString& what) {
+    if (!progress_)
+        return true;
+    progress_->setLabelText(what);
+    progress_->setValue(std::min(done, progress_->maximum()));
+    QCoreApplication::processEvents();
+    return !progress_->wasCanceled();
+}
+
+void QtUserInteraction::endProgress() { progress_.reset(); }
 
 void QtUserInteraction::repaint() {
     for (QWidget* window : QApplication::topLevelWidgets()) {

@@ -5,6 +5,7 @@
 #include "shell/UserInteraction.h"
 
 #include <QDialog>
+#include <QProgressDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -30,6 +31,10 @@ public:
     MsgResult ask(const Message& message) override;
     int showModal(ModalDialog& dialog) override;
     bool openUrl(const QString& url) override;
+    bool openFile(const QString& path) override;
+    void beginProgress(const QString& title, int steps) override;
+    bool progress(int done, const QString& what) override;
+    void endProgress() override;
     void repaint() override;
     void sleep(int milliseconds) override;
 
@@ -40,6 +45,7 @@ private:
     QWidget* ownerForNewWindow() const;
 
     QPointer<QWidget> parent_;
+    std::unique_ptr<QProgressDialog> progress_;
 };
 
 }  // namespace tt

@@ -172,6 +172,14 @@ ScheduleBoardWindow::ScheduleBoardWindow(TformSchedule& logic, AppContext& ctx, 
                         &TformSchedule::ActionPasteLessonExecute, u'В', QKeySequence(Qt::CTRL | Qt::Key_V));
     checkAuditories_ = makeAction(logic.ActionCheckAuditoryEngagement, QStringLiteral("ActionCheckAuditoryEngagement"),
                                   &TformSchedule::ActionCheckAuditoryEngagementExecute, u'В');
+    exportByEmployees_ = makeAction(logic.ActionExportByEmployees, QStringLiteral("ActionExportByEmployees"),
+                                    &TformSchedule::ActionExportByEmployeesExecute, u'Э');
+    exportByGroups1_ = makeAction(logic.ActionExportByGroups1, QStringLiteral("ActionExportByGroups1"),
+                                  &TformSchedule::ActionExportByGroups1Execute, u'1');
+    exportByGroups2_ = makeAction(logic.ActionExportByGroups2, QStringLiteral("ActionExportByGroups2"),
+                                  &TformSchedule::ActionExportByGroups2Execute, u'2');
+    exportLoads_ = makeAction(logic.ActionExportNagruzkiGroups, QStringLiteral("ActionExportNagruzkiGroups"),
+                              &TformSchedule::ActionExportNagruzkiGroupsExecute, u'Н');
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -422,6 +430,11 @@ void ScheduleBoardWindow::buildMenus() {
     actionsMenu_->addSeparator();
     actionsMenu_->addSeparator();
     actionsMenu_->addAction(checkAuditories_);
+    actionsMenu_->addSeparator();
+    actionsMenu_->addAction(exportByEmployees_);
+    actionsMenu_->addAction(exportByGroups1_);
+    actionsMenu_->addAction(exportByGroups2_);
+    actionsMenu_->addAction(exportLoads_);
 
     editMenu_ = new QMenu(QStringLiteral("&Правка"));
     editMenu_->setObjectName(QStringLiteral("MenuEdit"));

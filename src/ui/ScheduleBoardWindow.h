@@ -81,6 +81,10 @@ private:
     QAction* copyEven_ = nullptr;
     QAction* paste_ = nullptr;
     QAction* checkAuditories_ = nullptr;
+    QAction* exportByEmployees_ = nullptr;
+    QAction* exportByGroups1_ = nullptr;
+    QAction* exportByGroups2_ = nullptr;
+    QAction* exportLoads_ = nullptr;
 
     QToolButton* copyButton_ = nullptr;
     QToolButton* copyEvenButton_ = nullptr;

@@ -21,6 +21,21 @@ public:
         openedUrls << url;
         return browserAvailable;
     }
+    bool openFile(const QString& path) override {
+        openedFiles << path;
+        return fileOpenerAvailable;
+    }
+    void beginProgress(const QString& title, int steps) override {
+        progressTitles << title;
+        progressSteps = steps;
+    }
+    // Stops the work when it reports step stopAtStep (a count of progress reports, from 1).
+    bool progress(int done, const QString& what) override {
+        progressReports << what;
+        lastProgress = done;
+        return stopAtStep < 0 || int(progressReports.size()) < stopAtStep;
+    }
+    void endProgress() override { ++progressEnded; }
 
     // Answers for the next questions, in order; when empty the default button is pressed.
     QList<MsgResult> answers;
@@ -33,6 +48,14 @@ public:
     QStringList dialogsShown;
     QStringList openedUrls;
     bool browserAvailable = true;
+    QStringList openedFiles;
+    bool fileOpenerAvailable = true;
+    QStringList progressTitles;
+    QStringList progressReports;
+    int progressSteps = 0;
+    int lastProgress = -1;
+    int progressEnded = 0;
+    int stopAtStep = -1;
     int repaints = 0;
     int slept = 0;
 

@@ -97,6 +97,27 @@ TEST_F(BoardUi, TheBoardShowsTheGroupsWeekWithItsMenusMergedIntoTheMainWindow) {
     reports->hide();
 }
 
+// The exports are at the end of "Действия"; one of them writes a workbook and hands it to the
+// desktop's program.
+TEST_F(BoardUi, TheBoardOffersTheFourExportsAndAnExportOpensItsWorkbook) {
+    QMenu* actions = window_->menuBar()->actions().at(0)->menu();
+    QStringList captions;
+    for (QAction* a : actions->actions())
+        captions << withoutAccessKey(a->text());
+    const QStringList exports{board_->ActionExportByEmployees.caption, board_->ActionExportByGroups1.caption,
+                              board_->ActionExportByGroups2.caption, board_->ActionExportNagruzkiGroups.caption};
+    EXPECT_EQ(captions.mid(captions.size() - 4), exports);
+    for (QAction* a : actions->actions().mid(actions->actions().size() - 4))
+        EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->text().toStdString();
+    QTemporaryDir out;
+    board_->exportTemplatesFolder = QStringLiteral(TT_TEMPLATES_DIR);
+    board_->exportOutputFolder = out.path();
+    part<QAction>(*view_, QStringLiteral("ActionExportByGroups1"))->trigger();
+    ASSERT_EQ(ui_.openedFiles.size(), 1) << ui_.lastText().toStdString();
+    EXPECT_TRUE(QFile::exists(ui_.openedFiles.first()));
+    EXPECT_TRUE(ui_.openedFiles.first().endsWith(QStringLiteral(".xlsx")));
+}
+
 // Adding through the board: Ctrl+N's action opens the editor (here its window, driven as the
 // clerk would), the clerk picks a subject and a kind of lesson and saves, and the board shows it.
 TEST_F(BoardUi, AClerkAddsALessonThroughTheEditorWindow) {
