@@ -4,6 +4,7 @@
 #include "shell/UnitCommon.h"
 #include "ui/DayOffWindows.h"
 #include "ui/LessonDialogs.h"
+#include "ui/OlderEditorDialogs.h"
 #include "ui/ReferenceWindows.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     tt::registerScheduleBoardWindow();
     tt::registerDayOffWindows(ctx);
     tt::registerReferenceWindows(ctx);
+    tt::registerOlderEditors(ctx);
 
     tt::MainWindow window(ctx);
     ui.setParentWidget(&window);

@@ -58,6 +58,8 @@ void EditableDataSet::open() {
     model->setTable(ctx_.DM.engine() == Engine::PostgreSQL ? table_.toLower() : table_);
     model->setFilter(where_);
     QObject::connect(model.get(), &QSqlTableModel::beforeInsert, [this](QSqlRecord& row) {
+        for (int i = 0; i < row.count(); ++i)
+            row.setGenerated(i, editedColumns_.contains(i));
         if (beforePost)
             beforePost(row, true);
     });
@@ -99,12 +101,15 @@ bool EditableDataSet::setValue(const QString& column, const QVariant& value) {
     if (!model_->setData(model_->index(current_, c), value))
         return false;
     pending_ = true;
+    editedColumns_.insert(c);
     return true;
 }
 
-void EditableDataSet::cellEdited(int row) {
-    if (row == current_)
-        pending_ = model_ && model_->isDirty();
+void EditableDataSet::cellEdited(int row, int column) {
+    if (row != current_ || !model_)
+        return;
+    pending_ = model_->isDirty();
+    editedColumns_.insert(column);
 }
 
 bool EditableDataSet::locate(const QString& column, const QVariant& value) {
@@ -134,6 +139,7 @@ bool EditableDataSet::insert() {
     current_ = row;
     pending_ = true;
     pendingIsNew_ = true;
+    editedColumns_.clear();
     return true;
 }
 
@@ -191,6 +197,7 @@ bool EditableDataSet::post() {
     while (model_->canFetchMore())
         model_->fetchMore();
     pending_ = pendingIsNew_ = false;
+    editedColumns_.clear();
     // The written row stays current: by its key, or a new row as the newest.
     int at = -1;
     for (int row = 0; row < rowCount(); ++row) {

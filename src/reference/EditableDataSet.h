@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -91,7 +92,7 @@ public:
     bool remove();
 
     // The grid changed a cell through the model (not through setValue).
-    void cellEdited(int row);
+    void cellEdited(int row, int column);
 
 private:
     QString checkBeforePost(const QSqlRecord& row) const;
@@ -107,6 +108,9 @@ private:
     int current_ = -1;
     bool pending_ = false;
     bool pendingIsNew_ = false;
+    // Columns the clerk set in the pending new row: only they are written, the others take the
+    // table's defaults.
+    QSet<int> editedColumns_;
 };
 
 }  // namespace tt

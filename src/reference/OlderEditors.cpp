@@ -25,6 +25,8 @@ void setFold(QSqlRecord& row, const QString& nameColumn, const QString& foldColu
     const int fold = row.indexOf(foldColumn);
     if (name < 0 || fold < 0 || !row.isGenerated(name))
         return;
+    // Names are kept trimmed.
+    row.setValue(name, row.value(name).toString().trimmed());
     row.setValue(fold, schema::nameFold(row.value(name).toString()));
     row.setGenerated(fold, true);
 }

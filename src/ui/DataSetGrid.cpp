@@ -162,7 +162,7 @@ void DataSetGrid::configure() {
             [this](const QModelIndex& current) { currentRowChanged(current.isValid() ? current.row() : -1); });
     connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from) {
         if (!refreshing_)
-            rows_.cellEdited(from.row());
+            rows_.cellEdited(from.row(), from.column());
     });
 }
 

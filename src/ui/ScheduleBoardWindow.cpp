@@ -444,17 +444,20 @@ void ScheduleBoardWindow::buildMenus() {
     editMenu_->addSeparator();
     editMenu_->addAction(refresh_);
 
-    // The reference windows these entries open are not in the program yet.
+    // The study plan viewer is not in the program yet; the older reference editors are.
     referenceMenu_ = new QMenu(QStringLiteral("&Справочник"));
     referenceMenu_->setObjectName(QStringLiteral("MenuReference"));
-    const QStringList references{QStringLiteral("&Просмотр учебного план"), QStringLiteral("&Аудитории"),
-                                 QStringLiteral("&Дисциплины"), QStringLiteral("Дисциплины &исключения"),
-                                 QStringLiteral("&Новые преподаватели")};
-    for (int i = 0; i < references.size(); ++i) {
-        referenceMenu_->addAction(references.at(i))->setEnabled(false);
-        if (i == 0 || i == 1 || i == 3)
-            referenceMenu_->addSeparator();
-    }
+    referenceMenu_->addAction(QStringLiteral("&Просмотр учебного план"))->setEnabled(false);
+    referenceMenu_->addSeparator();
+    auto reference = [this](const QString& caption, void (TformSchedule::*handler)()) {
+        referenceMenu_->addAction(caption, this, [this, handler] { run([this, handler] { (logic_.*handler)(); }); });
+    };
+    reference(QStringLiteral("&Аудитории"), &TformSchedule::N9Click);
+    referenceMenu_->addSeparator();
+    reference(QStringLiteral("&Дисциплины"), &TformSchedule::N13Click);
+    reference(QStringLiteral("Дисциплины &исключения"), &TformSchedule::N22Click);
+    referenceMenu_->addSeparator();
+    reference(QStringLiteral("&Новые преподаватели"), &TformSchedule::N24Click);
 
     reportsMenu_ = new QMenu(QStringLiteral("О&тчеты"));
     reportsMenu_->setObjectName(QStringLiteral("MenuReports"));
