@@ -3,6 +3,8 @@
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 #include "ui/DayOffWindows.h"
+#include "ui/OccupancyViewWindow.h"
+#include "ui/StudyPlanWindows.h"
 #include "ui/LessonDialogs.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     tt::registerLessonDialogs(ctx);
     tt::registerScheduleBoardWindow();
     tt::registerDayOffWindows(ctx);
+    tt::registerStudyPlanWindows(ctx);
+    tt::registerOccupancyViewWindow();
 
     tt::MainWindow window(ctx);
     ui.setParentWidget(&window);

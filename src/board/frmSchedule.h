@@ -3,6 +3,7 @@
 // the lesson actions and the lesson clipboard. It is the context every lesson dialog reads.
 
 #include "ScheduleCell.h"
+#include "reference/Unit5.h"
 #include "shell/ChildWindow.h"
 #include "shell/QueryObject.h"
 #include "shell/ScheduleCodes.h"
@@ -120,6 +121,9 @@ public:
     void N21Click();  // "Расписание группы"
     void cxButton1Click();  // "Отчет"
 
+    // "Справочник".
+    void N11Click();  // "Просмотр учебного план": the plan viewer, on the board's group
+
     // The board as the dialogs read it.
     QString academicYearId() const;
     QString groupId() const;
@@ -149,5 +153,9 @@ private:
     void OpenReport(const QString& reportName);
     void SetCopyCaption(const QString& caption);
 };
+
+// Where the plan viewer opened from the board (or its lesson editor) starts: the board's year,
+// half-year, faculty and group.
+TForm5::Start planViewerStart(const TformSchedule& board);
 
 }  // namespace tt

@@ -5,6 +5,8 @@
 #include "reference/frmDayOffAuditories.h"
 #include "reference/frmDayOffEmployees.h"
 #include "reference/frmDayOffGroups.h"
+#include "reference/frmStudyPlan.h"
+#include "views/frmSCHEDULEView.h"
 
 #include <QStringList>
 
@@ -49,8 +51,12 @@ std::unique_ptr<ChildWindow> createChildWindowLogic(int number, AppContext& ctx)
         return std::make_unique<TformDayOffGroups>(ctx);
     case TformDayOffAuditories::kNumber:
         return std::make_unique<TformDayOffAuditories>(ctx);
+    case TformStudyPlan::kNumber:
+        return std::make_unique<TformStudyPlan>(ctx);
     case TformSchedule::kNumber:
         return std::make_unique<TformSchedule>(ctx);
+    case TformSCHEDULEView::kNumber:
+        return std::make_unique<TformSCHEDULEView>(ctx);
     default:
         return nullptr;
     }

@@ -431,15 +431,18 @@ void ScheduleBoardWindow::buildMenus() {
     editMenu_->addSeparator();
     editMenu_->addAction(refresh_);
 
-    // The reference windows these entries open are not in the program yet.
+    // The plan viewer; the older reference editors of the other entries are not in the program yet.
     referenceMenu_ = new QMenu(QStringLiteral("&Справочник"));
     referenceMenu_->setObjectName(QStringLiteral("MenuReference"));
-    const QStringList references{QStringLiteral("&Просмотр учебного план"), QStringLiteral("&Аудитории"),
-                                 QStringLiteral("&Дисциплины"), QStringLiteral("Дисциплины &исключения"),
-                                 QStringLiteral("&Новые преподаватели")};
+    QAction* planViewer = referenceMenu_->addAction(QStringLiteral("&Просмотр учебного план"), this,
+                                                    [this] { run([this] { logic_.N11Click(); }); });
+    planViewer->setObjectName(QStringLiteral("N11"));
+    referenceMenu_->addSeparator();
+    const QStringList references{QStringLiteral("&Аудитории"), QStringLiteral("&Дисциплины"),
+                                 QStringLiteral("Дисциплины &исключения"), QStringLiteral("&Новые преподаватели")};
     for (int i = 0; i < references.size(); ++i) {
         referenceMenu_->addAction(references.at(i))->setEnabled(false);
-        if (i == 0 || i == 1 || i == 3)
+        if (i == 0 || i == 2)
             referenceMenu_->addSeparator();
     }
 
