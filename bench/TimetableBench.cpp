@@ -9,8 +9,10 @@
 #include "reference/frmDayOffAuditories.h"
 #include "reference/frmDayOffEmployees.h"
 #include "reference/frmDayOffGroups.h"
+#include "reference/frmStudyPlan.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
+#include "views/frmSCHEDULEView.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -454,6 +456,81 @@ void registerFor(Engine engine, int lessons) {
             [] {}, week.count());
         // The teacher is free again for the lesson saves.
         saveDayOffSlots(s.dm, DayOffKind::Employee, s.year, s.autumn, s.teacher, SlotMarks());
+    })->UseManualTime()->MinTime(1.0);
+
+    // The occupancy view of the board's group, the teacher and the auditory of its first lesson at
+    // once, against the view's three statements run bare.
+    benchmark::RegisterBenchmark(name("occupancy_fill").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        QSqlQuery& first = s.dm.run(QStringLiteral("SELECT EmployeeID, AuditoryID FROM SCHScheduleList WHERE AcadYearID = ? AND "
+                                                   "IsSemestrAutumn = ? AND GroupID = ? AND EmployeeID <> 0 AND AuditoryID <> 0 "
+                                                   "ORDER BY WeekDayID, PairNumber LIMIT 1"),
+                                    {s.year, s.autumn, s.group});
+        first.next();
+        const int teacher = first.value(0).toInt();
+        const int auditory = first.value(1).toInt();
+        first.finish();
+        TformSCHEDULEView view(*s.ctx);
+        view.strAcadYearIDs = {QString::number(s.year)};
+        view.cbAcademicYear = {{QStringLiteral("year")}, 0};
+        view.cbSemestr.index = s.autumn == 1 ? 0 : 1;
+        view.strGroupIDs = {QString(), QString::number(s.group)};
+        view.cbGroup = {{QStringLiteral("<не выбрана>"), QStringLiteral("group")}, 1};
+        view.SELECTEmployeeID = teacher;
+        view.SELECTAuditoryID = auditory;
+        const QString head = QStringLiteral("SELECT * FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND ");
+        measure(
+            state, s, {engineName, QStringLiteral("occupancy_fill"), lessons}, [&] { view.FillOccupancyGrid(); },
+            [&] {
+                fetchAll(s.dm.run(head + QStringLiteral("GroupID = ?"), {s.year, s.autumn, s.group}));
+                fetchAll(s.dm.run(head + QStringLiteral("(EmployeeID = ? OR EmployeeID2 = ?)"), {s.year, s.autumn, teacher, teacher}));
+                fetchAll(s.dm.run(head + QStringLiteral("AuditoryID = ?"), {s.year, s.autumn, auditory}));
+            },
+            [] {});
+        // The rows the three statements return.
+        auto count = [&](const QString& where, const QVariantList& values) {
+            return scalar(s.dm.connection(), QStringLiteral("SELECT COUNT(*) FROM (") + head + where + QStringLiteral(") r"),
+                          QVariantList{s.year, s.autumn} + values)
+                .toInt();
+        };
+        const int rows = count(QStringLiteral("GroupID = ?"), {s.group}) +
+               count(QStringLiteral("(EmployeeID = ? OR EmployeeID2 = ?)"), {teacher, teacher}) +
+               count(QStringLiteral("AuditoryID = ?"), {auditory});
+        results[{engineName, QStringLiteral("occupancy_fill"), lessons}].rows = rows;
+    })->UseManualTime()->MinTime(1.0);
+
+    // The study plan of the speciality with the most plan rows in a semester, against its one
+    // statement run bare.
+    benchmark::RegisterBenchmark(name("open_study_plan").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        QSqlQuery& q = s.dm.run(QStringLiteral("SELECT id_speciality, id_a_year, id_semester, COUNT(*) FROM educ_sh GROUP BY "
+                                              "id_speciality, id_a_year, id_semester ORDER BY COUNT(*) DESC, id_speciality LIMIT 1"));
+        q.next();
+        const int speciality = q.value(0).toInt();
+        const int year = q.value(1).toInt();
+        const int semester = q.value(2).toInt();
+        const int planRows = q.value(3).toInt();
+        q.finish();
+        measure(
+            state, s, {engineName, QStringLiteral("open_study_plan"), lessons},
+            [&] {
+                // The window's filters go straight to the speciality, as after the clerk's picks.
+                TformStudyPlan w(*s.ctx);
+                w.strSpecialityIDs = {QString::number(speciality)};
+                w.cbSpeciality = {{QStringLiteral("speciality")}, 0};
+                w.strAcadYearIDs = {QString::number(year)};
+                w.cbAcademicYear = {{QStringLiteral("year")}, 0};
+                w.strSemestrIDs = {QString::number(semester)};
+                w.cbSemestrN = {{QStringLiteral("semester")}, 0};
+                w.OpenStudyPlan();
+                benchmark::DoNotOptimize(w.rowCount());
+            },
+            [&] {
+                fetchAll(s.dm.run(QStringLiteral("SELECT * FROM SCHStudyPlanList WHERE id_speciality = ? AND id_a_year = ? "
+                                                 "AND id_semester = ? ORDER BY disciplineName, examinationName"),
+                                  {speciality, year, semester}));
+            },
+            [] {}, planRows);
     })->UseManualTime()->MinTime(1.0);
 
     benchmark::RegisterBenchmark(name("open_editor_edit_mode").c_str(), [=](benchmark::State& state) {

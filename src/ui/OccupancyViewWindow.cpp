@@ -174,6 +174,7 @@ OccupancyViewWindow::OccupancyViewWindow(TformSCHEDULEView& logic, AppContext& c
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid_->setTabKeyNavigation(false);
     grid_->setWordWrap(true);
+    grid_->setTextElideMode(Qt::ElideNone);
     grid_->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: navy; }"));
     QStringList titles{QStringLiteral("Пары")};
     for (int day = 1; day <= codes::kWeekDays; ++day)
