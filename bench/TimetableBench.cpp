@@ -459,7 +459,9 @@ void registerFor(Engine engine, int lessons) {
     })->UseManualTime()->MinTime(1.0);
 
     // The occupancy view of the board's group, the teacher and the auditory of its first lesson at
-    // once, against the view's three statements run bare.
+    // once, against the view's three statements run bare. The fill cannot avoid their rows; the
+    // statements find a teacher's and an auditory's lessons of the semester through the indexes
+    // that lead with them, so a teacher's other years do not count.
     benchmark::RegisterBenchmark(name("occupancy_fill").c_str(), [=](benchmark::State& state) {
         Session& s = sessionFor(engine, lessons);
         QSqlQuery& first = s.dm.run(QStringLiteral("SELECT EmployeeID, AuditoryID FROM SCHScheduleList WHERE AcadYearID = ? AND "
@@ -478,24 +480,22 @@ void registerFor(Engine engine, int lessons) {
         view.cbGroup = {{QStringLiteral("<не выбрана>"), QStringLiteral("group")}, 1};
         view.SELECTEmployeeID = teacher;
         view.SELECTAuditoryID = auditory;
-        const QString head = QStringLiteral("SELECT * FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND ");
+        const QList<TformSCHEDULEView::Statement> statements{TformSCHEDULEView::groupLessons(s.year, s.autumn, s.group),
+                                                             TformSCHEDULEView::teacherLessons(s.year, s.autumn, teacher),
+                                                             TformSCHEDULEView::auditoryLessons(s.year, s.autumn, auditory)};
         measure(
             state, s, {engineName, QStringLiteral("occupancy_fill"), lessons}, [&] { view.FillOccupancyGrid(); },
             [&] {
-                fetchAll(s.dm.run(head + QStringLiteral("GroupID = ?"), {s.year, s.autumn, s.group}));
-                fetchAll(s.dm.run(head + QStringLiteral("(EmployeeID = ? OR EmployeeID2 = ?)"), {s.year, s.autumn, teacher, teacher}));
-                fetchAll(s.dm.run(head + QStringLiteral("AuditoryID = ?"), {s.year, s.autumn, auditory}));
+                for (const TformSCHEDULEView::Statement& statement : statements)
+                    fetchAll(s.dm.run(statement.sql, statement.values));
             },
             [] {});
         // The rows the three statements return.
-        auto count = [&](const QString& where, const QVariantList& values) {
-            return scalar(s.dm.connection(), QStringLiteral("SELECT COUNT(*) FROM (") + head + where + QStringLiteral(") r"),
-                          QVariantList{s.year, s.autumn} + values)
-                .toInt();
-        };
-        const int rows = count(QStringLiteral("GroupID = ?"), {s.group}) +
-               count(QStringLiteral("(EmployeeID = ? OR EmployeeID2 = ?)"), {teacher, teacher}) +
-               count(QStringLiteral("AuditoryID = ?"), {auditory});
+        int rows = 0;
+        for (const TformSCHEDULEView::Statement& statement : statements)
+            rows += scalar(s.dm.connection(), QStringLiteral("SELECT COUNT(*) FROM (") + statement.sql + QStringLiteral(") r"),
+                           statement.values)
+                        .toInt();
         results[{engineName, QStringLiteral("occupancy_fill"), lessons}].rows = rows;
     })->UseManualTime()->MinTime(1.0);
 

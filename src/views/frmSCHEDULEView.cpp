@@ -15,7 +15,9 @@ const QString kBreak = QStringLiteral("\r\n");
 
 // Every lesson of the chosen objects, as the view reads it: the lesson view's rows of the year and
 // semester, in the order of the week, so that the lessons of one slot come out in a fixed order
-// (subgroups in their order).
+// (subgroups in their order). The view's year and semester are its stream groups' copies of the
+// lesson's; a teacher's or an auditory's lessons are found through the lesson's own, which lead
+// their indexes, so that the other years of the database are not read.
 const QString kLessonsHead = QStringLiteral("SELECT * FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND ");
 const QString kLessonsOrder = QStringLiteral(" ORDER BY WeekDayID, PairNumber, SubGroup, ID");
 
@@ -43,6 +45,25 @@ TformSCHEDULEView::TformSCHEDULEView(AppContext& ctx)
       ADOQScheduleByGroup(ctx.DM, QStringLiteral("ADOQScheduleByGroup")),
       ADOQScheduleByEmployee(ctx.DM, QStringLiteral("ADOQScheduleByEmployee")),
       ADOQScheduleByAuditory(ctx.DM, QStringLiteral("ADOQScheduleByAuditory")) {}
+
+TformSCHEDULEView::Statement TformSCHEDULEView::groupLessons(int yearId, int semesterFlag, int groupId) {
+    return {kLessonsHead + QStringLiteral("GroupID = ?") + kLessonsOrder, {yearId, semesterFlag, groupId}};
+}
+
+TformSCHEDULEView::Statement TformSCHEDULEView::teacherLessons(int yearId, int semesterFlag, int teacherId) {
+    return {kLessonsHead +
+                QStringLiteral("ID IN (SELECT ID FROM SCHSchedule WHERE (EmployeeID = ? OR EmployeeID2 = ?) AND AcadYearID = ? "
+                               "AND IsSemestrAutumn = ?)") +
+                kLessonsOrder,
+            {yearId, semesterFlag, teacherId, teacherId, yearId, semesterFlag}};
+}
+
+TformSCHEDULEView::Statement TformSCHEDULEView::auditoryLessons(int yearId, int semesterFlag, int auditoryId) {
+    return {kLessonsHead +
+                QStringLiteral("ID IN (SELECT ID FROM SCHSchedule WHERE AuditoryID = ? AND AcadYearID = ? AND IsSemestrAutumn = ?)") +
+                kLessonsOrder,
+            {yearId, semesterFlag, auditoryId, yearId, semesterFlag}};
+}
 
 int TformSCHEDULEView::groupId() const {
     return cbGroup.index > 0 && cbGroup.index < strGroupIDs.size() ? strGroupIDs.at(cbGroup.index).toInt() : 0;
@@ -202,27 +223,18 @@ void TformSCHEDULEView::FillOccupancyGrid() {
         QueryObject* lessons;
     };
     QList<Source> sources;
-    if (group != 0) {
-        ADOQScheduleByGroup.close();
-        ADOQScheduleByGroup.setSql(kLessonsHead + QStringLiteral("GroupID = ?") + kLessonsOrder, {year, autumn, group});
-        ADOQScheduleByGroup.open();
-        sources.append({Object::Group, &ADOQScheduleByGroup});
-    }
-    if (SELECTEmployeeID != 0) {
-        // The teacher's lessons as first or as second teacher.
-        ADOQScheduleByEmployee.close();
-        ADOQScheduleByEmployee.setSql(kLessonsHead + QStringLiteral("(EmployeeID = ? OR EmployeeID2 = ?)") + kLessonsOrder,
-                                      {year, autumn, SELECTEmployeeID, SELECTEmployeeID});
-        ADOQScheduleByEmployee.open();
-        sources.append({Object::Teacher, &ADOQScheduleByEmployee});
-    }
-    if (SELECTAuditoryID != 0) {
-        ADOQScheduleByAuditory.close();
-        ADOQScheduleByAuditory.setSql(kLessonsHead + QStringLiteral("AuditoryID = ?") + kLessonsOrder,
-                                      {year, autumn, SELECTAuditoryID});
-        ADOQScheduleByAuditory.open();
-        sources.append({Object::Auditory, &ADOQScheduleByAuditory});
-    }
+    auto open = [&](Object object, QueryObject& lessons, const Statement& statement) {
+        lessons.close();
+        lessons.setSql(statement.sql, statement.values);
+        lessons.open();
+        sources.append({object, &lessons});
+    };
+    if (group != 0)
+        open(Object::Group, ADOQScheduleByGroup, groupLessons(year, autumn, group));
+    if (SELECTEmployeeID != 0)
+        open(Object::Teacher, ADOQScheduleByEmployee, teacherLessons(year, autumn, SELECTEmployeeID));
+    if (SELECTAuditoryID != 0)
+        open(Object::Auditory, ADOQScheduleByAuditory, auditoryLessons(year, autumn, SELECTAuditoryID));
 
     // Each object's lessons go into its slots: a lesson of every week into both halves, ahead of
     // the slot's odd-week and even-week lessons. The lesson view has a row per stream group; a

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <array>
 
 namespace tt {
@@ -69,6 +70,16 @@ public:
 
     void ClearOccupancyGrid();
     void FillOccupancyGrid();
+
+    // The fill's statements over the lesson view, with their values: the lessons of a group, of a
+    // teacher (first or second) and of an auditory in an academic year and semester.
+    struct Statement {
+        QString sql;
+        QVariantList values;
+    };
+    static Statement groupLessons(int yearId, int semesterFlag, int groupId);
+    static Statement teacherLessons(int yearId, int semesterFlag, int teacherId);
+    static Statement auditoryLessons(int yearId, int semesterFlag, int auditoryId);
 
     int groupId() const;
     int facultyId() const;

@@ -13,7 +13,9 @@
 #include "ui/LessonDialogs.h"
 #include "ui/LessonEditorDialog.h"
 #include "ui/LoginDialog.h"
+#include "ui/OccupancyViewWindow.h"
 #include "ui/PickerDialogs.h"
+#include "ui/StudyPlanWindows.h"
 #include "views/frmSCHEDULECheckAuditoryEngagement.h"
 
 #include <QCheckBox>
@@ -80,6 +82,8 @@ TEST_F(BoardUi, TheWindowsMenuListsTheOpenWindowsWithTheActiveOneCheckedAndOffer
 
     // The entries of the windows the program does not have yet say so by being grey.
     registerDayOffWindows(*ctx_);
+    registerStudyPlanWindows(*ctx_);
+    registerOccupancyViewWindow();
     QMenu* documents = barMenu(*window_, QStringLiteral("Документы"));
     ASSERT_NE(documents, nullptr);
     emit documents->aboutToShow();
@@ -91,9 +95,9 @@ TEST_F(BoardUi, TheWindowsMenuListsTheOpenWindowsWithTheActiveOneCheckedAndOffer
         {windows, "Корпусы", false},
         {windows, "Аудитории", false},
         {windows, "Дисциплины", false},
-        {windows, "Учебный план", false},
+        {windows, "Учебный план", true},
         {windows, "Расписание", true},
-        {windows, "Просмотр занятости", false},
+        {windows, "Просмотр занятости", true},
         {windows, "Каскадом", true},
         {windows, "Выход", true},
         {documents, "Выходные дни преподавателей", true},
