@@ -8,6 +8,7 @@
 #include "pickers/frmSelectAuditory.h"
 #include "pickers/frmSelectEmployee.h"
 #include "pickers/frmSelectGroup.h"
+#include "reference/Unit5.h"
 #include "ui/AccessKeys.h"
 #include "ui/DayOffWindows.h"
 #include "ui/LessonDialogs.h"
@@ -179,6 +180,7 @@ TEST_F(BoardUi, EveryMenuEntryAndButtonHasAnAccessLetterOfItsOwn) {
     TformSelectEmployee teacher(*ctx_);
     TformFindEmployee search(*ctx_);
     TformLogin login(*ctx_);
+    TForm5 plan(*ctx_);
     const std::unique_ptr<QWidget> dialogs[] = {
         std::make_unique<LessonEditorDialog>(editor, *ctx_),
         std::make_unique<DeleteLessonDialog>(remove, *ctx_),
@@ -189,6 +191,7 @@ TEST_F(BoardUi, EveryMenuEntryAndButtonHasAnAccessLetterOfItsOwn) {
         std::make_unique<SelectEmployeeDialog>(teacher, *ctx_),
         std::make_unique<FindEmployeeDialog>(search, *ctx_),
         std::make_unique<LoginDialog>(login, *ctx_),
+        std::make_unique<PlanViewerDialog>(plan, *ctx_),
     };
     for (const auto& dialog : dialogs)
         expectAccessKeys(dialog->windowTitle(), buttonCaptions(*dialog));
