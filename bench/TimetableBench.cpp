@@ -459,9 +459,8 @@ void registerFor(Engine engine, int lessons) {
     })->UseManualTime()->MinTime(1.0);
 
     // The occupancy view of the board's group, the teacher and the auditory of its first lesson at
-    // once, against the view's three statements run bare. The fill cannot avoid their rows; the
-    // statements find a teacher's and an auditory's lessons of the semester through the indexes
-    // that lead with them, so a teacher's other years do not count.
+    // once, against the fill's five statements run bare: the group's lessons, and the ids and the
+    // lesson rows of the teacher's and of the auditory's.
     benchmark::RegisterBenchmark(name("occupancy_fill").c_str(), [=](benchmark::State& state) {
         Session& s = sessionFor(engine, lessons);
         QSqlQuery& first = s.dm.run(QStringLiteral("SELECT EmployeeID, AuditoryID FROM SCHScheduleList WHERE AcadYearID = ? AND "
@@ -480,21 +479,32 @@ void registerFor(Engine engine, int lessons) {
         view.cbGroup = {{QStringLiteral("<не выбрана>"), QStringLiteral("group")}, 1};
         view.SELECTEmployeeID = teacher;
         view.SELECTAuditoryID = auditory;
-        const QList<TformSCHEDULEView::Statement> statements{TformSCHEDULEView::groupLessons(s.year, s.autumn, s.group),
-                                                             TformSCHEDULEView::teacherLessons(s.year, s.autumn, teacher),
-                                                             TformSCHEDULEView::auditoryLessons(s.year, s.autumn, auditory)};
+        // The ids of the teacher's and the auditory's lessons, as the fill finds them.
+        auto idsOf = [&](const TformSCHEDULEView::Statement& statement) {
+            QVariantList ids;
+            QSqlQuery& q = s.dm.run(statement.sql, statement.values);
+            while (q.next())
+                ids << q.value(0);
+            q.finish();
+            return ids;
+        };
+        const TformSCHEDULEView::Statement teacherIds = TformSCHEDULEView::teacherLessonIds(s.year, s.autumn, teacher);
+        const TformSCHEDULEView::Statement auditoryIds = TformSCHEDULEView::auditoryLessonIds(s.year, s.autumn, auditory);
+        const TformSCHEDULEView::Statement groupRows = TformSCHEDULEView::groupLessons(s.year, s.autumn, s.group);
+        const TformSCHEDULEView::Statement teacherRows = TformSCHEDULEView::lessonsWithIds(idsOf(teacherIds));
+        const TformSCHEDULEView::Statement auditoryRows = TformSCHEDULEView::lessonsWithIds(idsOf(auditoryIds));
         measure(
             state, s, {engineName, QStringLiteral("occupancy_fill"), lessons}, [&] { view.FillOccupancyGrid(); },
             [&] {
-                for (const TformSCHEDULEView::Statement& statement : statements)
-                    fetchAll(s.dm.run(statement.sql, statement.values));
+                for (const TformSCHEDULEView::Statement* statement : {&groupRows, &teacherIds, &teacherRows, &auditoryIds, &auditoryRows})
+                    fetchAll(s.dm.run(statement->sql, statement->values));
             },
             [] {});
-        // The rows the three statements return.
+        // The rows the lesson statements return.
         int rows = 0;
-        for (const TformSCHEDULEView::Statement& statement : statements)
-            rows += scalar(s.dm.connection(), QStringLiteral("SELECT COUNT(*) FROM (") + statement.sql + QStringLiteral(") r"),
-                           statement.values)
+        for (const TformSCHEDULEView::Statement* statement : {&groupRows, &teacherRows, &auditoryRows})
+            rows += scalar(s.dm.connection(), QStringLiteral("SELECT COUNT(*) FROM (") + statement->sql + QStringLiteral(") r"),
+                           statement->values)
                         .toInt();
         results[{engineName, QStringLiteral("occupancy_fill"), lessons}].rows = rows;
     })->UseManualTime()->MinTime(1.0);

@@ -6,6 +6,7 @@
 #include "shell/UnitCommon.h"
 
 #include <QSet>
+#include <QSqlQuery>
 
 namespace tt {
 
@@ -13,12 +14,11 @@ namespace {
 
 const QString kBreak = QStringLiteral("\r\n");
 
-// Every lesson of the chosen objects, as the view reads it: the lesson view's rows of the year and
-// semester, in the order of the week, so that the lessons of one slot come out in a fixed order
-// (subgroups in their order). The view's year and semester are its stream groups' copies of the
-// lesson's; a teacher's or an auditory's lessons are found through the lesson's own, which lead
-// their indexes, so that the other years of the database are not read.
-const QString kLessonsHead = QStringLiteral("SELECT * FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND ");
+// The lessons of the chosen objects, in the order of the week, so that the lessons of one slot
+// come out in a fixed order (subgroups in their order). The lesson view's year and semester are
+// its stream groups' copies, which only the group's index leads with: asked for a teacher's or an
+// auditory's lessons by them, the servers read the lessons of every year (SQLite) or join the
+// whole view before they keep a few (PostgreSQL).
 const QString kLessonsOrder = QStringLiteral(" ORDER BY WeekDayID, PairNumber, SubGroup, ID");
 
 QString teacherOf(const QueryObject& q) {
@@ -47,22 +47,28 @@ TformSCHEDULEView::TformSCHEDULEView(AppContext& ctx)
       ADOQScheduleByAuditory(ctx.DM, QStringLiteral("ADOQScheduleByAuditory")) {}
 
 TformSCHEDULEView::Statement TformSCHEDULEView::groupLessons(int yearId, int semesterFlag, int groupId) {
-    return {kLessonsHead + QStringLiteral("GroupID = ?") + kLessonsOrder, {yearId, semesterFlag, groupId}};
+    return {QStringLiteral("SELECT * FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND GroupID = ?") +
+                kLessonsOrder,
+            {yearId, semesterFlag, groupId}};
 }
 
-TformSCHEDULEView::Statement TformSCHEDULEView::teacherLessons(int yearId, int semesterFlag, int teacherId) {
-    return {kLessonsHead +
-                QStringLiteral("ID IN (SELECT ID FROM SCHSchedule WHERE (EmployeeID = ? OR EmployeeID2 = ?) AND AcadYearID = ? "
-                               "AND IsSemestrAutumn = ?)") +
-                kLessonsOrder,
-            {yearId, semesterFlag, teacherId, teacherId, yearId, semesterFlag}};
+TformSCHEDULEView::Statement TformSCHEDULEView::teacherLessonIds(int yearId, int semesterFlag, int teacherId) {
+    return {QStringLiteral("SELECT ID FROM SCHSchedule WHERE (EmployeeID = ? OR EmployeeID2 = ?) AND AcadYearID = ? "
+                           "AND IsSemestrAutumn = ?"),
+            {teacherId, teacherId, yearId, semesterFlag}};
 }
 
-TformSCHEDULEView::Statement TformSCHEDULEView::auditoryLessons(int yearId, int semesterFlag, int auditoryId) {
-    return {kLessonsHead +
-                QStringLiteral("ID IN (SELECT ID FROM SCHSchedule WHERE AuditoryID = ? AND AcadYearID = ? AND IsSemestrAutumn = ?)") +
-                kLessonsOrder,
-            {yearId, semesterFlag, auditoryId, yearId, semesterFlag}};
+TformSCHEDULEView::Statement TformSCHEDULEView::auditoryLessonIds(int yearId, int semesterFlag, int auditoryId) {
+    return {QStringLiteral("SELECT ID FROM SCHSchedule WHERE AuditoryID = ? AND AcadYearID = ? AND IsSemestrAutumn = ?"),
+            {auditoryId, yearId, semesterFlag}};
+}
+
+TformSCHEDULEView::Statement TformSCHEDULEView::lessonsWithIds(const QVariantList& ids) {
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), ids.size());
+    return {QStringLiteral("SELECT * FROM SCHScheduleList WHERE ID IN (") + marks.join(QStringLiteral(", ")) +
+                QLatin1Char(')') + kLessonsOrder,
+            ids};
 }
 
 int TformSCHEDULEView::groupId() const {
@@ -231,10 +237,20 @@ void TformSCHEDULEView::FillOccupancyGrid() {
     };
     if (group != 0)
         open(Object::Group, ADOQScheduleByGroup, groupLessons(year, autumn, group));
+    auto openByIds = [&](Object object, QueryObject& lessons, const Statement& idStatement) {
+        QVariantList ids;
+        QSqlQuery& q = ctx.DM.run(idStatement.sql, idStatement.values);
+        while (q.next())
+            ids << q.value(0);
+        q.finish();
+        lessons.close();
+        if (!ids.isEmpty())
+            open(object, lessons, lessonsWithIds(ids));
+    };
     if (SELECTEmployeeID != 0)
-        open(Object::Teacher, ADOQScheduleByEmployee, teacherLessons(year, autumn, SELECTEmployeeID));
+        openByIds(Object::Teacher, ADOQScheduleByEmployee, teacherLessonIds(year, autumn, SELECTEmployeeID));
     if (SELECTAuditoryID != 0)
-        open(Object::Auditory, ADOQScheduleByAuditory, auditoryLessons(year, autumn, SELECTAuditoryID));
+        openByIds(Object::Auditory, ADOQScheduleByAuditory, auditoryLessonIds(year, autumn, SELECTAuditoryID));
 
     // Each object's lessons go into its slots: a lesson of every week into both halves, ahead of
     // the slot's odd-week and even-week lessons. The lesson view has a row per stream group; a

@@ -71,15 +71,18 @@ public:
     void ClearOccupancyGrid();
     void FillOccupancyGrid();
 
-    // The fill's statements over the lesson view, with their values: the lessons of a group, of a
-    // teacher (first or second) and of an auditory in an academic year and semester.
+    // The fill's statements, with their values. A group's lessons come from the lesson view at
+    // once (its index leads with the group, year and semester). A teacher's (first or second) and
+    // an auditory's lessons of the year and semester are found first on the lessons themselves,
+    // whose indexes lead with them, and then read from the lesson view by their ids.
     struct Statement {
         QString sql;
         QVariantList values;
     };
     static Statement groupLessons(int yearId, int semesterFlag, int groupId);
-    static Statement teacherLessons(int yearId, int semesterFlag, int teacherId);
-    static Statement auditoryLessons(int yearId, int semesterFlag, int auditoryId);
+    static Statement teacherLessonIds(int yearId, int semesterFlag, int teacherId);
+    static Statement auditoryLessonIds(int yearId, int semesterFlag, int auditoryId);
+    static Statement lessonsWithIds(const QVariantList& ids);
 
     int groupId() const;
     int facultyId() const;
