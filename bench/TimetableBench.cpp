@@ -9,9 +9,11 @@
 #include "reference/frmDayOffAuditories.h"
 #include "reference/frmDayOffEmployees.h"
 #include "reference/frmDayOffGroups.h"
+#include "reference/frmStudyPlan.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 #include "views/ScheduleExports.h"
+#include "views/frmSCHEDULEView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -463,6 +465,91 @@ void registerFor(Engine engine, int lessons) {
             [] {}, week.count());
         // The teacher is free again for the lesson saves.
         saveDayOffSlots(s.dm, DayOffKind::Employee, s.year, s.autumn, s.teacher, SlotMarks());
+    })->UseManualTime()->MinTime(1.0);
+
+    // The occupancy view of the board's group, the teacher and the auditory of its first lesson at
+    // once, against the fill's five statements run bare: the group's lessons, and the ids and the
+    // lesson rows of the teacher's and of the auditory's.
+    benchmark::RegisterBenchmark(name("occupancy_fill").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        QSqlQuery& first = s.dm.run(QStringLiteral("SELECT EmployeeID, AuditoryID FROM SCHScheduleList WHERE AcadYearID = ? AND "
+                                                   "IsSemestrAutumn = ? AND GroupID = ? AND EmployeeID <> 0 AND AuditoryID <> 0 "
+                                                   "ORDER BY WeekDayID, PairNumber LIMIT 1"),
+                                    {s.year, s.autumn, s.group});
+        first.next();
+        const int teacher = first.value(0).toInt();
+        const int auditory = first.value(1).toInt();
+        first.finish();
+        TformSCHEDULEView view(*s.ctx);
+        view.strAcadYearIDs = {QString::number(s.year)};
+        view.cbAcademicYear = {{QStringLiteral("year")}, 0};
+        view.cbSemestr.index = s.autumn == 1 ? 0 : 1;
+        view.strGroupIDs = {QString(), QString::number(s.group)};
+        view.cbGroup = {{QStringLiteral("<не выбрана>"), QStringLiteral("group")}, 1};
+        view.SELECTEmployeeID = teacher;
+        view.SELECTAuditoryID = auditory;
+        // The ids of the teacher's and the auditory's lessons, as the fill finds them.
+        auto idsOf = [&](const TformSCHEDULEView::Statement& statement) {
+            QVariantList ids;
+            QSqlQuery& q = s.dm.run(statement.sql, statement.values);
+            while (q.next())
+                ids << q.value(0);
+            q.finish();
+            return ids;
+        };
+        const TformSCHEDULEView::Statement teacherIds = TformSCHEDULEView::teacherLessonIds(s.year, s.autumn, teacher);
+        const TformSCHEDULEView::Statement auditoryIds = TformSCHEDULEView::auditoryLessonIds(s.year, s.autumn, auditory);
+        const TformSCHEDULEView::Statement groupRows = TformSCHEDULEView::groupLessons(s.year, s.autumn, s.group);
+        const TformSCHEDULEView::Statement teacherRows = TformSCHEDULEView::lessonsWithIds(idsOf(teacherIds));
+        const TformSCHEDULEView::Statement auditoryRows = TformSCHEDULEView::lessonsWithIds(idsOf(auditoryIds));
+        measure(
+            state, s, {engineName, QStringLiteral("occupancy_fill"), lessons}, [&] { view.FillOccupancyGrid(); },
+            [&] {
+                for (const TformSCHEDULEView::Statement* statement : {&groupRows, &teacherIds, &teacherRows, &auditoryIds, &auditoryRows})
+                    fetchAll(s.dm.run(statement->sql, statement->values));
+            },
+            [] {});
+        // The rows the lesson statements return.
+        int rows = 0;
+        for (const TformSCHEDULEView::Statement* statement : {&groupRows, &teacherRows, &auditoryRows})
+            rows += scalar(s.dm.connection(), QStringLiteral("SELECT COUNT(*) FROM (") + statement->sql + QStringLiteral(") r"),
+                           statement->values)
+                        .toInt();
+        results[{engineName, QStringLiteral("occupancy_fill"), lessons}].rows = rows;
+    })->UseManualTime()->MinTime(1.0);
+
+    // The study plan of the speciality with the most plan rows in a semester, against its one
+    // statement run bare.
+    benchmark::RegisterBenchmark(name("open_study_plan").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        QSqlQuery& q = s.dm.run(QStringLiteral("SELECT id_speciality, id_a_year, id_semester, COUNT(*) FROM educ_sh GROUP BY "
+                                              "id_speciality, id_a_year, id_semester ORDER BY COUNT(*) DESC, id_speciality LIMIT 1"));
+        q.next();
+        const int speciality = q.value(0).toInt();
+        const int year = q.value(1).toInt();
+        const int semester = q.value(2).toInt();
+        const int planRows = q.value(3).toInt();
+        q.finish();
+        measure(
+            state, s, {engineName, QStringLiteral("open_study_plan"), lessons},
+            [&] {
+                // The window's filters go straight to the speciality, as after the clerk's picks.
+                TformStudyPlan w(*s.ctx);
+                w.strSpecialityIDs = {QString::number(speciality)};
+                w.cbSpeciality = {{QStringLiteral("speciality")}, 0};
+                w.strAcadYearIDs = {QString::number(year)};
+                w.cbAcademicYear = {{QStringLiteral("year")}, 0};
+                w.strSemestrIDs = {QString::number(semester)};
+                w.cbSemestrN = {{QStringLiteral("semester")}, 0};
+                w.OpenStudyPlan();
+                benchmark::DoNotOptimize(w.rowCount());
+            },
+            [&] {
+                fetchAll(s.dm.run(QStringLiteral("SELECT * FROM SCHStudyPlanList WHERE id_speciality = ? AND id_a_year = ? "
+                                                 "AND id_semester = ? ORDER BY disciplineName, examinationName"),
+                                  {speciality, year, semester}));
+            },
+            [] {}, planRows);
     })->UseManualTime()->MinTime(1.0);
 
     benchmark::RegisterBenchmark(name("open_editor_edit_mode").c_str(), [=](benchmark::State& state) {

@@ -3,6 +3,8 @@
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 #include "ui/DayOffWindows.h"
+#include "ui/OccupancyViewWindow.h"
+#include "ui/StudyPlanWindows.h"
 #include "ui/LessonDialogs.h"
 #include "ui/OlderEditorDialogs.h"
 #include "ui/ReferenceWindows.h"
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
     tt::registerDayOffWindows(ctx);
     tt::registerReferenceWindows(ctx);
     tt::registerOlderEditors(ctx);
+    tt::registerStudyPlanWindows(ctx);
+    tt::registerOccupancyViewWindow();
 
     tt::MainWindow window(ctx);
     ui.setParentWidget(&window);

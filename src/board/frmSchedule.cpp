@@ -41,6 +41,18 @@ QString TformSchedule::academicYearId() const { return at(strAcadYearIDs, cbAcad
 QString TformSchedule::groupId() const { return at(strGroupIDs, cbGroup); }
 QString TformSchedule::facultyId() const { return at(ctx.UserFacultyIDs, cbDepartment); }
 
+TForm5::Start planViewerStart(const TformSchedule& board) {
+    return TForm5::Start{board.academicYearId().toInt(),
+                         board.IsSemestrAutumn == 1 ? codes::kAutumnHalfYearId : codes::kSpringHalfYearId,
+                         board.facultyId().toInt(), board.groupId().toInt()};
+}
+
+void TformSchedule::N11Click() {
+    TForm5 viewer(ctx);
+    viewer.startAt(planViewerStart(*this));
+    ctx.ui.showModal(viewer);
+}
+
 // ---------------------------------------------------------------------------
 // Filters
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // the lesson actions and the lesson clipboard. It is the context every lesson dialog reads.
 
 #include "ScheduleCell.h"
+#include "reference/Unit5.h"
 #include "shell/ChildWindow.h"
 #include "shell/QueryObject.h"
 #include "shell/ScheduleCodes.h"
@@ -131,6 +132,9 @@ public:
     void N21Click();  // "Расписание группы"
     void cxButton1Click();  // "Отчет"
 
+    // "Справочник".
+    void N11Click();  // "Просмотр учебного план": the plan viewer, on the board's group
+
     // The older reference editors of the "Справочник" menu.
     void N9Click();   // "Аудитории"
     void N13Click();  // "Дисциплины"
@@ -167,5 +171,9 @@ private:
     void SetCopyCaption(const QString& caption);
     void RunExport(int kind);
 };
+
+// Where the plan viewer opened from the board (or its lesson editor) starts: the board's year,
+// half-year, faculty and group.
+TForm5::Start planViewerStart(const TformSchedule& board);
 
 }  // namespace tt

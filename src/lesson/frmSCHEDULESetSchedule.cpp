@@ -483,7 +483,29 @@ void TformSCHEDULESetSchedule::cmdClearAuditoryClick() {
     LabelAuditoryType = QStringLiteral("Тип: ");
 }
 
-void TformSCHEDULESetSchedule::RzBitBtn1Click() { showPicker(QStringLiteral("TForm5")); }
+void TformSCHEDULESetSchedule::RzBitBtn1Click() {
+    // The plan of the board's group; a subject taken from it becomes the lesson's subject.
+    TForm5 viewer(ctx_);
+    viewer.startAt(planViewerStart(board()));
+    viewer.cmdSelectVisible = true;
+    if (ctx_.ui.showModal(viewer) != mrOk || viewer.PickedDisciplineID == 0)
+        return;
+    const QString subject = QString::number(viewer.PickedDisciplineID);
+    const QString kafedra = QString::number(viewer.PickedKafedraID);
+    int at = -1;
+    for (int i = 0; i < strSubjectIDs.size() && at < 0; ++i)
+        if (strSubjectIDs.at(i) == subject && strKafedraIDs.value(i) == kafedra)
+            at = i;
+    if (at < 0)
+        at = int(strSubjectIDs.indexOf(subject));
+    if (at < 0) {
+        ctx_.ShowInfoMessage(QStringLiteral("Дисциплины \"") + viewer.PickedDisciplineName +
+                             QStringLiteral("\" нет в списке дисциплин занятия."));
+        return;
+    }
+    cbSubject.index = at;
+    cbSubjectClick();
+}
 
 // ---------------------------------------------------------------------------
 // Stream groups

@@ -11,7 +11,7 @@ TformSelectAuditory::TformSelectAuditory(AppContext& ctx)
     : ADOQAuditoryList(ctx.DM, QStringLiteral("ADOQAuditoryList")), ctx_(ctx) {}
 
 void TformSelectAuditory::FormShow() {
-    freeModeAvailable = openLessonEditor(ctx_) != nullptr && openBoard(ctx_) != nullptr;
+    freeModeAvailable = !origin_ && openLessonEditor(ctx_) != nullptr && openBoard(ctx_) != nullptr;
     LoadBuildings();
     if (freeModeAvailable) {
         cxRadioButton1 = false;
@@ -37,7 +37,8 @@ void TformSelectAuditory::LoadBuildings() {
     }
     q.close();
     if (!cbBuilding.items.isEmpty()) {
-        cbBuilding.index = 0;
+        const int opener = origin_ && !origin_->buildingId.isEmpty() ? int(strBuildingIDs.indexOf(origin_->buildingId)) : -1;
+        cbBuilding.index = opener >= 0 ? opener : 0;
         cbBuildingClick();
     }
 }
@@ -65,8 +66,8 @@ void TformSelectAuditory::cxRadioButton1Click() {
 
 void TformSelectAuditory::cxRadioButton2Click() {
     ADOQAuditoryList.close();
-    const TformSCHEDULESetSchedule* editor = openLessonEditor(ctx_);
-    const TformSchedule* board = openBoard(ctx_);
+    const TformSCHEDULESetSchedule* editor = origin_ ? nullptr : openLessonEditor(ctx_);
+    const TformSchedule* board = origin_ ? nullptr : openBoard(ctx_);
     if (!cbBuilding.chosen() || !editor || !board)
         return;
     ProcParams p{{QStringLiteral("AcadYearID"), board->academicYearId()},

@@ -2,8 +2,11 @@
 // Choosing one auditory of a building: all of its auditories, or those free in the slot and
 // weeks of the lesson being edited.
 
+#include "PickerContext.h"
 #include "board/frmSchedule.h"
 #include "shell/QueryObject.h"
+
+#include <optional>
 #include "shell/UserInteraction.h"
 
 namespace tt {
@@ -24,6 +27,12 @@ public:
     bool freeModeAvailable = true;
     QueryObject ADOQAuditoryList;
     int rowCount() const { return ADOQAuditoryList.isOpen() ? ADOQAuditoryList.recordCount() : 0; }
+    // The chosen building's id (empty when none), for the opener to hand back next time.
+    QString buildingId() const { return cbBuilding.chosen() ? strBuildingIDs.value(cbBuilding.index) : QString(); }
+
+    // Opened by a window other than the lesson editor: there is no lesson whose slot could be
+    // free, so all auditories are listed, starting at the opener's building.
+    void openFrom(const PickerOrigin& origin) { origin_ = origin; }
 
     void FormShow();
     void cbBuildingClick();
@@ -35,8 +44,8 @@ public:
 
 private:
     void LoadBuildings();
-    QString buildingId() const { return cbBuilding.chosen() ? strBuildingIDs.value(cbBuilding.index) : QString(); }
     AppContext& ctx_;
+    std::optional<PickerOrigin> origin_;
 };
 
 }  // namespace tt

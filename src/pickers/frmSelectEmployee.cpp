@@ -11,7 +11,14 @@ namespace tt {
 TformSelectEmployee::TformSelectEmployee(AppContext& ctx)
     : ADOQEmployeePPS(ctx.DM, QStringLiteral("ADOQEmployeePPS")), ctx_(ctx) {}
 
+void TformSelectEmployee::openFrom(const PickerOrigin& origin) {
+    origin_ = origin;
+    cxButton1Visible = false;
+}
+
 QString TformSelectEmployee::subjectDepartmentId() const {
+    if (origin_)
+        return {};
     const TformSCHEDULESetSchedule* editor = openLessonEditor(ctx_);
     return editor ? editor->chosenKafedraID() : QString();
 }
@@ -110,7 +117,10 @@ bool TformSelectEmployee::pick(bool second) {
 }
 
 void TformSelectEmployee::cmdOKClick() { pick(false); }
-void TformSelectEmployee::cxButton1Click() { pick(true); }
+void TformSelectEmployee::cxButton1Click() {
+    if (cxButton1Visible)
+        pick(true);
+}
 
 void TformSelectEmployee::cxButton2Click() {
     if (!ADOQEmployeePPS.isOpen() || ADOQEmployeePPS.eof())
@@ -118,14 +128,23 @@ void TformSelectEmployee::cxButton2Click() {
     Label3 = ADOQEmployeePPS.text(QStringLiteral("t_fio"));
     QueryObject& timetable = ctx_.DM.ADOQ_Emp_Sched;
     timetable.close();
-    // The teacher's week in the academic year and semester the board shows.
-    const TformSchedule* board = openBoard(ctx_);
-    if (!board || !board->cbAcademicYear.chosen())
+    // The teacher's week in the academic year and semester of the window that opened the picker:
+    // the opener's own, else the board's.
+    int year = 0;
+    int autumn = 1;
+    if (origin_) {
+        year = origin_->yearId;
+        autumn = origin_->semesterFlag;
+    } else if (const TformSchedule* board = openBoard(ctx_); board && board->cbAcademicYear.chosen()) {
+        year = board->academicYearId().toInt();
+        autumn = board->IsSemestrAutumn;
+    }
+    if (year == 0)
         return;
     const ProcResult r = ctx_.DM.callProcedure(
         QStringLiteral("SP_Schedule_teacher_Select"),
-        {{QStringLiteral("AcadYearID"), board->academicYearId().toInt()},
-         {QStringLiteral("id_w_s"), board->IsSemestrAutumn == 1 ? codes::kAutumnHalfYearId : codes::kSpringHalfYearId},
+        {{QStringLiteral("AcadYearID"), year},
+         {QStringLiteral("id_w_s"), autumn == 1 ? codes::kAutumnHalfYearId : codes::kSpringHalfYearId},
          {QStringLiteral("EmployeeID"), ADOQEmployeePPS.integer(QStringLiteral("id_teacher"))}});
     timetable.openWith(r.columns, r.rows);
 }

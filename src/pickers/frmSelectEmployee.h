@@ -2,8 +2,11 @@
 // Choosing the teacher (or the second teacher) of a lesson from the teachers of a department,
 // with a name filter and the teacher's week timetable.
 
+#include "PickerContext.h"
 #include "board/frmSchedule.h"
 #include "shell/QueryObject.h"
+
+#include <optional>
 #include "shell/UserInteraction.h"
 
 namespace tt {
@@ -23,7 +26,13 @@ public:
     QString Label3;  // whose timetable is shown
     // The search is offered: a clerk who cannot find a teacher by department needs it.
     bool cmdFindEmployeeVisible = true;
+    // "Выбрать второго преподавателя": only a lesson has a second teacher.
+    bool cxButton1Visible = true;
     int rowCount() const { return ADOQEmployeePPS.isOpen() ? ADOQEmployeePPS.recordCount() : 0; }
+
+    // Opened by a window other than the lesson editor: no subject heads the list, the week shown
+    // is of the opener's year and semester, and no second teacher is offered.
+    void openFrom(const PickerOrigin& origin);
 
     void FormShow();
     void cbDepartmentClick();
@@ -44,6 +53,7 @@ private:
     bool pick(bool second);
     QString subjectDepartmentId() const;
     AppContext& ctx_;
+    std::optional<PickerOrigin> origin_;
 };
 
 // Searching all teachers by faculty, department and a part of the name.

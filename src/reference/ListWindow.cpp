@@ -84,4 +84,58 @@ void LoadUserFaculties(const AppContext& ctx, Choice& faculties) {
     faculties.index = at >= 0 ? at : 0;
 }
 
+QString ChosenId(const QStringList& ids, const Choice& choice) {
+    return choice.chosen() && choice.index < ids.size() ? ids.at(choice.index) : QString();
+}
+
+void FillChoice(QueryObject& q, const QString& sql, const QVariantList& values, const QString& idField,
+                const QString& textField, Choice& choice, QStringList& ids) {
+    q.close();
+    q.setSql(sql, values);
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        ids << q.text(idField);
+        choice.items << q.text(textField);
+    }
+    q.close();
+    if (!choice.items.isEmpty())
+        choice.index = 0;
+}
+
+QString SpecialityChoice::facultyId(const AppContext& ctx) const { return ChosenId(ctx.UserFacultyIDs, cbDepartment); }
+
+void SpecialityChoice::LoadEducationForms(AppContext& ctx) {
+    strEducationFormIDs.clear();
+    cbEducationForm.clear();
+    if (!cbDepartment.chosen())
+        return;
+    FillChoice(ctx.DM.ADOQTemp, QStringLiteral("SELECT * FROM SCHEducationFormList WHERE id_faculty = ? ORDER BY p108"),
+               {facultyId(ctx).toInt()}, QStringLiteral("id_f_educ"), QStringLiteral("p108"), cbEducationForm,
+               strEducationFormIDs);
+}
+
+void SpecialityChoice::LoadDirections(AppContext& ctx) {
+    strDirectionIDs.clear();
+    cbDirection.clear();
+    if (!cbDepartment.chosen() || !cbEducationForm.chosen())
+        return;
+    FillChoice(ctx.DM.ADOQTemp,
+               QStringLiteral("SELECT * FROM SCHDirectionList WHERE id_faculty = ? AND id_f_educ = ? ORDER BY \"p24-2\""),
+               {facultyId(ctx).toInt(), ChosenId(strEducationFormIDs, cbEducationForm).toInt()},
+               QStringLiteral("id_direction"), QStringLiteral("p24-2"), cbDirection, strDirectionIDs);
+}
+
+void SpecialityChoice::LoadSpecialities(AppContext& ctx) {
+    strSpecialityIDs.clear();
+    cbSpeciality.clear();
+    if (!cbDepartment.chosen() || !cbEducationForm.chosen() || !cbDirection.chosen())
+        return;
+    FillChoice(ctx.DM.ADOQTemp,
+               QStringLiteral("SELECT * FROM SCHSpecialityList WHERE id_faculty = ? AND id_f_educ = ? AND id_direction = ? "
+                              "ORDER BY \"p25-2\""),
+               {facultyId(ctx).toInt(), ChosenId(strEducationFormIDs, cbEducationForm).toInt(),
+                ChosenId(strDirectionIDs, cbDirection).toInt()},
+               QStringLiteral("id_speciality"), QStringLiteral("p25-2"), cbSpeciality, strSpecialityIDs);
+}
+
 }  // namespace tt

@@ -6,18 +6,11 @@
 
 namespace tt {
 
-class TformDayOffGroups : public DayOffListWindow {
+class TformDayOffGroups : public DayOffListWindow, public SpecialityChoice {
 public:
     static constexpr int kNumber = 4;
     explicit TformDayOffGroups(AppContext& ctx);
 
-    Choice cbDepartment;
-    Choice cbEducationForm;
-    Choice cbDirection;
-    Choice cbSpeciality;
-    QStringList strEducationFormIDs;
-    QStringList strDirectionIDs;
-    QStringList strSpecialityIDs;
     QueryObject& ADOQDayOffGroups = list();
     ActionState& ActionEditDayOffGroups = ActionEdit;
 
@@ -29,17 +22,12 @@ public:
     void ActionEditDayOffGroupsExecute() { ActionEditExecute(); }
     void DBGridDayOffGroupsTVDblClick() { ActionEditExecute(); }
 
-    QString facultyId() const;
+    QString facultyId() const { return SpecialityChoice::facultyId(ctx); }
 
 protected:
     bool ownFiltersChosen() const override { return cbSpeciality.chosen(); }
     ProcResult readList() override;
     std::unique_ptr<TformAddEditDayOff> makeEditor() override;
-
-private:
-    void LoadEducationForms();
-    void LoadDirections();
-    void LoadSpecialities();
 };
 
 }  // namespace tt

@@ -8,6 +8,8 @@
 #include "reference/frmDayOffEmployees.h"
 #include "reference/frmDayOffGroups.h"
 #include "reference/frmSubject.h"
+#include "reference/frmStudyPlan.h"
+#include "views/frmSCHEDULEView.h"
 
 #include <QStringList>
 
@@ -58,8 +60,12 @@ std::unique_ptr<ChildWindow> createChildWindowLogic(int number, AppContext& ctx)
         return std::make_unique<TformDayOffGroups>(ctx);
     case TformDayOffAuditories::kNumber:
         return std::make_unique<TformDayOffAuditories>(ctx);
+    case TformStudyPlan::kNumber:
+        return std::make_unique<TformStudyPlan>(ctx);
     case TformSchedule::kNumber:
         return std::make_unique<TformSchedule>(ctx);
+    case TformSCHEDULEView::kNumber:
+        return std::make_unique<TformSCHEDULEView>(ctx);
     default:
         return nullptr;
     }

@@ -221,7 +221,7 @@ SelectEmployeeDialog::SelectEmployeeDialog(TformSelectEmployee& logic, AppContex
 
     auto* ok = button(QStringLiteral("&Выбрать"), QStringLiteral("cmdOK"));
     ok->setDefault(true);
-    auto* second = button(QStringLiteral("Выбрать в&торого преподавателя"), QStringLiteral("cxButton1"));
+    auto* second = second_ = button(QStringLiteral("Выбрать в&торого преподавателя"), QStringLiteral("cxButton1"));
     auto* showWeek = button(QStringLiteral("По&казать"), QStringLiteral("cxButton2"), nullptr,
                             QStringLiteral("Показать расписание преподавателя"));
     auto* cancel = button(QStringLiteral("&Отмена"), QStringLiteral("cmdCancel"));
@@ -281,6 +281,7 @@ void SelectEmployeeDialog::refreshFromLogic() {
     show::choice(department_, logic_.cbDepartment);
     show::text(name_, logic_.EditEmployeeFIO);
     find_->setVisible(logic_.cmdFindEmployeeVisible);
+    second_->setVisible(logic_.cxButton1Visible);
     whose_->setText(logic_.Label3);
     teachers_->refresh();
     timetable_->refresh();

@@ -76,6 +76,7 @@ private:
     QComboBox* department_ = nullptr;
     QLineEdit* name_ = nullptr;
     QPushButton* find_ = nullptr;
+    QPushButton* second_ = nullptr;
     QLabel* whose_ = nullptr;
     QueryGrid* teachers_ = nullptr;
     QueryGrid* timetable_ = nullptr;

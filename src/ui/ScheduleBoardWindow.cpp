@@ -444,10 +444,11 @@ void ScheduleBoardWindow::buildMenus() {
     editMenu_->addSeparator();
     editMenu_->addAction(refresh_);
 
-    // The study plan viewer is not in the program yet; the older reference editors are.
     referenceMenu_ = new QMenu(QStringLiteral("&Справочник"));
     referenceMenu_->setObjectName(QStringLiteral("MenuReference"));
-    referenceMenu_->addAction(QStringLiteral("&Просмотр учебного план"))->setEnabled(false);
+    QAction* planViewer = referenceMenu_->addAction(QStringLiteral("&Просмотр учебного план"), this,
+                                                    [this] { run([this] { logic_.N11Click(); }); });
+    planViewer->setObjectName(QStringLiteral("N11"));
     referenceMenu_->addSeparator();
     auto reference = [this](const QString& caption, void (TformSchedule::*handler)()) {
         referenceMenu_->addAction(caption, this, [this, handler] { run([this, handler] { (logic_.*handler)(); }); });

@@ -8,13 +8,16 @@
 #include "pickers/frmSelectAuditory.h"
 #include "pickers/frmSelectEmployee.h"
 #include "pickers/frmSelectGroup.h"
+#include "reference/Unit5.h"
 #include "ui/AccessKeys.h"
 #include "ui/DayOffWindows.h"
 #include "ui/ReferenceWindows.h"
 #include "ui/LessonDialogs.h"
 #include "ui/LessonEditorDialog.h"
 #include "ui/LoginDialog.h"
+#include "ui/OccupancyViewWindow.h"
 #include "ui/PickerDialogs.h"
+#include "ui/StudyPlanWindows.h"
 #include "views/frmSCHEDULECheckAuditoryEngagement.h"
 
 #include <QCheckBox>
@@ -82,6 +85,8 @@ TEST_F(BoardUi, TheWindowsMenuListsTheOpenWindowsWithTheActiveOneCheckedAndOffer
     // The entries of the windows the program does not have yet say so by being grey.
     registerDayOffWindows(*ctx_);
     registerReferenceWindows(*ctx_);
+    registerStudyPlanWindows(*ctx_);
+    registerOccupancyViewWindow();
     QMenu* documents = barMenu(*window_, QStringLiteral("Документы"));
     ASSERT_NE(documents, nullptr);
     emit documents->aboutToShow();
@@ -93,9 +98,9 @@ TEST_F(BoardUi, TheWindowsMenuListsTheOpenWindowsWithTheActiveOneCheckedAndOffer
         {windows, "Корпусы", true},
         {windows, "Аудитории", true},
         {windows, "Дисциплины", true},
-        {windows, "Учебный план", false},
+        {windows, "Учебный план", true},
         {windows, "Расписание", true},
-        {windows, "Просмотр занятости", false},
+        {windows, "Просмотр занятости", true},
         {windows, "Каскадом", true},
         {windows, "Выход", true},
         {documents, "Выходные дни преподавателей", true},
@@ -177,6 +182,7 @@ TEST_F(BoardUi, EveryMenuEntryAndButtonHasAnAccessLetterOfItsOwn) {
     TformSelectEmployee teacher(*ctx_);
     TformFindEmployee search(*ctx_);
     TformLogin login(*ctx_);
+    TForm5 plan(*ctx_);
     const std::unique_ptr<QWidget> dialogs[] = {
         std::make_unique<LessonEditorDialog>(editor, *ctx_),
         std::make_unique<DeleteLessonDialog>(remove, *ctx_),
@@ -187,6 +193,7 @@ TEST_F(BoardUi, EveryMenuEntryAndButtonHasAnAccessLetterOfItsOwn) {
         std::make_unique<SelectEmployeeDialog>(teacher, *ctx_),
         std::make_unique<FindEmployeeDialog>(search, *ctx_),
         std::make_unique<LoginDialog>(login, *ctx_),
+        std::make_unique<PlanViewerDialog>(plan, *ctx_),
     };
     for (const auto& dialog : dialogs)
         expectAccessKeys(dialog->windowTitle(), buttonCaptions(*dialog));

@@ -1,0 +1,152 @@
+// The occupancy view and the study plan list as the clerk opens them from the main window's
+// "Окна" menu on the demo database, and the plan viewer of the board's group. Screenshots go to
+// <build>/screenshots for a person to look at.
+
+#include "pickers/frmSelectEmployee.h"
+#include "reference/Unit5.h"
+#include "reference/frmStudyPlan.h"
+#include "ui/ListWindowView.h"
+#include "ui/OccupancyViewWindow.h"
+#include "ui/QueryGrid.h"
+#include "ui/StudyPlanWindows.h"
+#include "views/frmSCHEDULEView.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "BoardUi.h"
+
+namespace tt::test {
+namespace {
+
+class PlanAndOccupancyWindows : public BoardUi {
+protected:
+    void SetUp() override {
+        BoardUi::SetUp();
+        registerStudyPlanWindows(*ctx_);
+        registerOccupancyViewWindow();
+    }
+
+    // Picks the "Окна" entry and gives the window it opened.
+    QWidget* openFromWindows(const QString& caption) {
+        QMenu* windows = nullptr;
+        for (QAction* title : window_->menuBar()->actions())
+            if (withoutAccessKey(title->text()) == QStringLiteral("Окна"))
+                windows = title->menu();
+        if (!windows)
+            return nullptr;
+        emit windows->aboutToShow();
+        for (QAction* a : windows->actions())
+            if (withoutAccessKey(a->text()) == caption) {
+                EXPECT_TRUE(a->isEnabled()) << caption.toStdString();
+                a->trigger();
+                break;
+            }
+        QCoreApplication::processEvents();
+        QMdiSubWindow* frame = window_->mdiArea()->activeSubWindow();
+        return frame ? frame->widget() : nullptr;
+    }
+
+    static QStringList visibleEntries(QMenu* menu) {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->isVisible())
+                texts << withoutAccessKey(a->text());
+        return texts;
+    }
+};
+
+TEST_F(PlanAndOccupancyWindows, OccupancyViewShowsTheGroupsWeekWithTheBoardClosed) {
+    const QString group = board_->cbGroup.text();
+    const QString facultyId = board_->facultyId();
+    window_->mdiArea()->activeSubWindow()->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ctx_->Windows[TformSchedule::kNumber], nullptr);
+
+    auto* view = qobject_cast<OccupancyViewWindow*>(openFromWindows(QStringLiteral("Просмотр занятости")));
+    ASSERT_NE(view, nullptr);
+    auto* logic = dynamic_cast<TformSCHEDULEView*>(ctx_->Windows[TformSCHEDULEView::kNumber]);
+    ASSERT_NE(logic, nullptr);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Просмотр занятости"));
+    const QList<QPair<int, QMenu*>> merged = view->mergedMenus();
+    ASSERT_EQ(merged.size(), 2);
+    EXPECT_EQ(visibleEntries(merged.at(0).second), (QStringList{"Выбрать преподавателя", "Выбрать аудиторию"}));
+    EXPECT_EQ(visibleEntries(merged.at(1).second), QStringList{"Обновить"});
+
+    ASSERT_TRUE(pick(part<QComboBox>(*view, QStringLiteral("cbAcademicYear")), yearWithLessons(dm_)));
+    auto* faculties = part<QComboBox>(*view, QStringLiteral("cbDepartment"));
+    const int faculty = int(logic->strDepartmentIDs.indexOf(facultyId));
+    ASSERT_GE(faculty, 0);
+    ASSERT_TRUE(pick(faculties, faculties->itemText(faculty)));
+    ASSERT_TRUE(pick(part<QComboBox>(*view, QStringLiteral("cbGroup")), group));
+    int filled = 0;
+    for (int row = 0; row < view->grid()->rowCount(); ++row)
+        for (int column = 1; column < view->grid()->columnCount(); ++column)
+            if (!view->grid()->item(row, column)->text().isEmpty()) {
+                ++filled;
+                EXPECT_TRUE(view->grid()->item(row, column)->text().contains(TformSCHEDULEView::hyphenLine()));
+                EXPECT_FALSE(view->grid()->item(row, column)->text().contains(QLatin1Char('\r')));
+            }
+    EXPECT_GE(filled, 3);
+
+    // Ctrl+E on the grid opens the teacher picker without the second teacher's choice.
+    bool secondOffered = true;
+    ui_.dialogScripts[QStringLiteral("TformSelectEmployee")] = [&secondOffered](ModalDialog& d) {
+        auto& picker = static_cast<TformSelectEmployee&>(d);
+        picker.FormShow();
+        secondOffered = picker.cxButton1Visible;
+        return mrCancel;
+    };
+    view->grid()->setFocus();
+    view->grid()->setCurrentCell(2, 3);
+    pressKey(view->grid(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(ui_.dialogsShown, QStringList{"TformSelectEmployee"});
+    EXPECT_FALSE(secondOffered);
+    // F5 keeps the focused cell.
+    pressKey(view->grid(), Qt::Key_F5);
+    EXPECT_EQ(view->grid()->currentRow(), 2);
+    EXPECT_EQ(view->grid()->currentColumn(), 3);
+    saveScreenshot(*window_, QStringLiteral("occupancy-view.png"));
+}
+
+TEST_F(PlanAndOccupancyWindows, StudyPlanListAndThePlanViewerOfTheBoardsGroup) {
+    // The viewer from the board's "Справочник" menu is the board's group's plan at once.
+    TForm5 logic(*ctx_);
+    logic.startAt(planViewerStart(*board_));
+    PlanViewerDialog dialog(logic, *ctx_);
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Просмотр учебного плана"));
+    EXPECT_EQ(part<QComboBox>(dialog, QStringLiteral("DBLookupComboBox5"))->currentText(), board_->cbGroup.text());
+    EXPECT_GT(dialog.plan()->view()->model()->rowCount(), 0);
+    EXPECT_FALSE(part<QPushButton>(dialog, QStringLiteral("cmdSelect"))->isVisible());
+    EXPECT_FALSE(part<QLabel>(dialog, QStringLiteral("Label2"))->text().trimmed().isEmpty());
+    saveScreenshot(dialog, QStringLiteral("plan-viewer.png"));
+    dialog.reject();
+
+    // The list window, on the speciality of the first direction that has a plan.
+    auto* view = qobject_cast<ListWindowView*>(openFromWindows(QStringLiteral("Учебный план")));
+    ASSERT_NE(view, nullptr);
+    auto* plan = dynamic_cast<TformStudyPlan*>(ctx_->Windows[TformStudyPlan::kNumber]);
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(part<QGroupBox>(*view, QStringLiteral("GroupBox"))->title(), TformStudyPlan::gridCaption());
+    auto* semesters = part<QComboBox>(*view, QStringLiteral("cbSemestrN"));
+    auto* years = part<QComboBox>(*view, QStringLiteral("cbAcademicYear"));
+    ASSERT_TRUE(pick(years, yearWithLessons(dm_)));
+    for (int i = 0; i < semesters->count() && plan->rowCount() == 0; ++i)
+        pick(semesters, semesters->itemText(i));
+    ASSERT_GT(plan->rowCount(), 0);
+    EXPECT_EQ(view->grid()->countLabel()->text(), QStringLiteral("Всего: %1").arg(plan->rowCount()));
+    QTableView* grid = view->grid()->view();
+    grid->setCurrentIndex(grid->model()->index(plan->rowCount() - 1, 0));
+    const QVariant key = *plan->currentKey();
+    pressKey(grid, Qt::Key_F5);
+    EXPECT_EQ(*plan->currentKey(), key);
+    saveScreenshot(*window_, QStringLiteral("study-plan.png"));
+}
+
+}  // namespace
+}  // namespace tt::test
