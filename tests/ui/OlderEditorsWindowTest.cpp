@@ -38,7 +38,8 @@ TEST_F(OlderEditorWindows, TheBoardsReferenceMenuOffersTheEditors) {
     for (QAction* a : reference->actions())
         if (!a->isSeparator() && a->isEnabled())
             enabled << withoutAccessKey(a->text());
-    EXPECT_EQ(enabled, (QStringList{"Аудитории", "Дисциплины", "Дисциплины исключения", "Новые преподаватели"}));
+    EXPECT_EQ(enabled, (QStringList{"Просмотр учебного план", "Аудитории", "Дисциплины", "Дисциплины исключения",
+                                    "Новые преподаватели"}));
 }
 
 TEST_F(OlderEditorWindows, AuditoriesShowLookupNamesAndTheNavigatorAddsARow) {
