@@ -1,9 +1,8 @@
 #include "DayOffWindows.h"
 
 #include "ListWindowView.h"
-#include "MainWindow.h"
-#include "QtUserInteraction.h"
 #include "SlotGrid.h"
+#include "WindowRegistration.h"
 #include "reference/frmDayOffAuditories.h"
 #include "reference/frmDayOffEmployees.h"
 #include "reference/frmDayOffGroups.h"
@@ -89,23 +88,6 @@ std::unique_ptr<QWidget> auditoriesWindow(TformDayOffAuditories& w, AppContext& 
     return std::make_unique<ListWindowView>(w, ctx, std::move(layout));
 }
 
-template <typename Logic>
-void registerListWindow(std::unique_ptr<QWidget> (*make)(Logic&, AppContext&)) {
-    registerChildWindowWidget(Logic::kNumber, [make](ChildWindow& logic, AppContext& ctx) -> std::unique_ptr<QWidget> {
-        auto* window = dynamic_cast<Logic*>(&logic);
-        return window ? make(*window, ctx) : nullptr;
-    });
-}
-
-void registerEditor(AppContext& ctx, const QString& formName) {
-    QtUserInteraction::registerDialog(formName, [&ctx](ModalDialog& dialog, QWidget* parent) -> std::unique_ptr<QDialog> {
-        auto* logic = dynamic_cast<TformAddEditDayOff*>(&dialog);
-        if (!logic)
-            return nullptr;
-        return std::make_unique<DayOffEditorDialog>(*logic, ctx, parent);
-    });
-}
-
 }  // namespace
 
 DayOffEditorDialog::DayOffEditorDialog(TformAddEditDayOff& logic, AppContext& ctx, QWidget* parent)
@@ -156,12 +138,11 @@ void DayOffEditorDialog::refreshFromLogic() {
 }
 
 void registerDayOffWindows(AppContext& ctx) {
-    registerListWindow<TformDayOffEmployees>(&employeesWindow);
-    registerListWindow<TformDayOffGroups>(&groupsWindow);
-    registerListWindow<TformDayOffAuditories>(&auditoriesWindow);
-    registerEditor(ctx, QStringLiteral("TformAddEditDayOffEmployee"));
-    registerEditor(ctx, QStringLiteral("TformAddEditDayOffGroup"));
-    registerEditor(ctx, QStringLiteral("TformAddEditDayOffAuditory"));
+    registerChildWindow<TformDayOffEmployees>(&employeesWindow);
+    registerChildWindow<TformDayOffGroups>(&groupsWindow);
+    registerChildWindow<TformDayOffAuditories>(&auditoriesWindow);
+    for (const char* form : {"TformAddEditDayOffEmployee", "TformAddEditDayOffGroup", "TformAddEditDayOffAuditory"})
+        registerLogicDialog<TformAddEditDayOff, DayOffEditorDialog>(ctx, QString::fromLatin1(form));
 }
 
 }  // namespace tt

@@ -3,6 +3,7 @@
 #include "LessonEditorDialog.h"
 #include "PickerDialogs.h"
 #include "QtUserInteraction.h"
+#include "WindowRegistration.h"
 #include "QueryGrid.h"
 #include "lesson/frmSCHEDULEChangeAuditory.h"
 #include "lesson/frmSCHEDULEDeleteSchedule.h"
@@ -263,30 +264,16 @@ void LessonsWithoutAuditoryDialog::refreshFromLogic() { grid_->refresh(); }
 // Registration
 // ---------------------------------------------------------------------------
 
-namespace {
-
-template <typename Logic, typename Window>
-void registerWindow(AppContext& ctx) {
-    const QString formName = Logic(ctx).formName();
-    QtUserInteraction::registerDialog(formName, [&ctx](ModalDialog& dialog, QWidget* parent) -> std::unique_ptr<QDialog> {
-        auto* logic = dynamic_cast<Logic*>(&dialog);
-        if (!logic)
-            return nullptr;
-        return std::make_unique<Window>(*logic, ctx, parent);
-    });
-}
-
-}  // namespace
 
 void registerLessonDialogs(AppContext& ctx) {
-    registerWindow<TformSCHEDULESetSchedule, LessonEditorDialog>(ctx);
-    registerWindow<TformSCHEDULEDeleteSchedule, DeleteLessonDialog>(ctx);
-    registerWindow<TformSCHEDULEChangeAuditory, ChangeAuditoryDialog>(ctx);
-    registerWindow<TformSCHEDULECheckAuditoryEngagement, LessonsWithoutAuditoryDialog>(ctx);
-    registerWindow<TformSelectGroup, SelectGroupDialog>(ctx);
-    registerWindow<TformSelectAuditory, SelectAuditoryDialog>(ctx);
-    registerWindow<TformSelectEmployee, SelectEmployeeDialog>(ctx);
-    registerWindow<TformFindEmployee, FindEmployeeDialog>(ctx);
+    registerLogicDialog<TformSCHEDULESetSchedule, LessonEditorDialog>(ctx, TformSCHEDULESetSchedule(ctx).formName());
+    registerLogicDialog<TformSCHEDULEDeleteSchedule, DeleteLessonDialog>(ctx, TformSCHEDULEDeleteSchedule(ctx).formName());
+    registerLogicDialog<TformSCHEDULEChangeAuditory, ChangeAuditoryDialog>(ctx, TformSCHEDULEChangeAuditory(ctx).formName());
+    registerLogicDialog<TformSCHEDULECheckAuditoryEngagement, LessonsWithoutAuditoryDialog>(ctx, TformSCHEDULECheckAuditoryEngagement(ctx).formName());
+    registerLogicDialog<TformSelectGroup, SelectGroupDialog>(ctx, TformSelectGroup(ctx).formName());
+    registerLogicDialog<TformSelectAuditory, SelectAuditoryDialog>(ctx, TformSelectAuditory(ctx).formName());
+    registerLogicDialog<TformSelectEmployee, SelectEmployeeDialog>(ctx, TformSelectEmployee(ctx).formName());
+    registerLogicDialog<TformFindEmployee, FindEmployeeDialog>(ctx, TformFindEmployee(ctx).formName());
 }
 
 }  // namespace tt

@@ -1,6 +1,7 @@
 #include "ListWindowView.h"
 
 #include "AccessKeys.h"
+#include "FocusRing.h"
 #include "LogicDialog.h"
 #include "reference/ListWindow.h"
 #include "shell/UnitCommon.h"
@@ -265,22 +266,9 @@ bool ListWindowView::eventFilter(QObject* watched, QEvent* event) {
 
 bool ListWindowView::focusNextPrevChild(bool next) {
     // Tab goes round the filters in their reading order and then the list.
-    QList<QWidget*> ring;
-    for (QComboBox* combo : std::as_const(combos_))
-        if (combo->isVisible() && combo->isEnabled())
-            ring << combo;
-    if (grid_->view()->isVisible())
-        ring << grid_->view();
-    const QWidget* focused = window()->focusWidget();
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < ring.size() && at < 0; ++i)
-        if (focused && (focused == ring.at(i) || ring.at(i)->isAncestorOf(focused)))
-            at = i;
-    if (at < 0 || ring.size() < 2)
-        return QWidget::focusNextPrevChild(next);
-    const qsizetype to = (at + (next ? 1 : ring.size() - 1)) % ring.size();
-    ring.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    QList<QWidget*> stops(combos_.cbegin(), combos_.cend());
+    stops << grid_->view();
+    return moveAlongFocusRing(window(), stops, next) || QWidget::focusNextPrevChild(next);
 }
 
 void ListWindowView::showEvent(QShowEvent* event) {

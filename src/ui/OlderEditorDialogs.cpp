@@ -1,6 +1,7 @@
 #include "OlderEditorDialogs.h"
 
 #include "QtUserInteraction.h"
+#include "WindowRegistration.h"
 #include "QueryGrid.h"
 #include "reference/OlderEditors.h"
 #include "shell/UnitCommon.h"
@@ -261,9 +262,7 @@ void registerFactory(const QString& formName, std::function<std::unique_ptr<QDia
 
 void registerOlderEditors(AppContext& ctx) {
     AppContext* c = &ctx;
-    registerFactory<TForm1>(QStringLiteral("TForm1"), [c](TForm1& l, QWidget* p) {
-        return std::make_unique<AuditoriesByBuildingDialog>(l, *c, p);
-    });
+    registerLogicDialog<TForm1, AuditoriesByBuildingDialog>(ctx, QStringLiteral("TForm1"));
     registerFactory<TForm2>(QStringLiteral("TForm2"), [c](TForm2& l, QWidget* p) {
         return std::make_unique<DataSetDialog>(l, l.ADOQ_korpus, *c, TForm2::caption(),
                                                QList<DataSetColumn>{{QStringLiteral("name_korpus"), 120}, {QStringLiteral("adress"), 500}},
@@ -280,17 +279,13 @@ void registerOlderEditors(AppContext& ctx) {
                                                                     {QStringLiteral("id_faculty"), 120}},
                                                kAllButtons, nullptr, [&l] { l.closeClick(); }, p);
     });
-    registerFactory<TForm7>(QStringLiteral("TForm7"), [c](TForm7& l, QWidget* p) {
-        return std::make_unique<SubjectShortNamesDialog>(l, *c, p);
-    });
+    registerLogicDialog<TForm7, SubjectShortNamesDialog>(ctx, QStringLiteral("TForm7"));
     registerFactory<TForm10>(QStringLiteral("TForm10"), [c](TForm10& l, QWidget* p) {
         return std::make_unique<DataSetDialog>(l, l.ADOQ_SCHSchedule_discp_pasp, *c, TForm10::caption(),
                                                QList<DataSetColumn>{{QStringLiteral("p34"), 350}, {QStringLiteral("s_p34"), 120}},
                                                kAllButtons, [&l] { l.FormCreate(); }, [&l] { l.closeClick(); }, p);
     });
-    registerFactory<TForm11>(QStringLiteral("TForm11"), [c](TForm11& l, QWidget* p) {
-        return std::make_unique<NewTeachersDialog>(l, *c, p);
-    });
+    registerLogicDialog<TForm11, NewTeachersDialog>(ctx, QStringLiteral("TForm11"));
 }
 
 }  // namespace tt

@@ -1,8 +1,7 @@
 #include "ReferenceWindows.h"
 
 #include "ListWindowView.h"
-#include "MainWindow.h"
-#include "QtUserInteraction.h"
+#include "WindowRegistration.h"
 #include "reference/ReferenceEdits.h"
 #include "reference/frmAuditoryList.h"
 #include "reference/frmBuildingList.h"
@@ -138,24 +137,6 @@ std::unique_ptr<QWidget> subjectsWindow(TformSubject& w, AppContext& ctx) {
     layout.openAction = 1;
     layout.size = QSize(880, 560);
     return std::make_unique<ListWindowView>(w, ctx, std::move(layout));
-}
-
-template <typename Logic>
-void registerListWindow(std::unique_ptr<QWidget> (*make)(Logic&, AppContext&)) {
-    registerChildWindowWidget(Logic::kNumber, [make](ChildWindow& logic, AppContext& ctx) -> std::unique_ptr<QWidget> {
-        auto* window = dynamic_cast<Logic*>(&logic);
-        return window ? make(*window, ctx) : nullptr;
-    });
-}
-
-template <typename Logic, typename Window>
-void registerDialog(AppContext& ctx, const QString& formName) {
-    QtUserInteraction::registerDialog(formName, [&ctx](ModalDialog& dialog, QWidget* parent) -> std::unique_ptr<QDialog> {
-        auto* logic = dynamic_cast<Logic*>(&dialog);
-        if (!logic)
-            return nullptr;
-        return std::make_unique<Window>(*logic, ctx, parent);
-    });
 }
 
 }  // namespace
@@ -335,14 +316,14 @@ void SubjectSearchDialog::cancelLogic() { logic_.cmdCloseClick(); }
 void SubjectSearchDialog::refreshFromLogic() { show::text(name_, logic_.EditSubjectName); }
 
 void registerReferenceWindows(AppContext& ctx) {
-    registerListWindow<TformBuildingList>(&buildingsWindow);
-    registerListWindow<TformAuditoryList>(&auditoriesWindow);
-    registerListWindow<TformSubject>(&subjectsWindow);
-    registerDialog<TformAddEditBuilding, BuildingDialog>(ctx, QStringLiteral("TformAddEditBuilding"));
-    registerDialog<TformAddEditAuditory, AuditoryDialog>(ctx, QStringLiteral("TformAddEditAuditory"));
-    registerDialog<TformAddEditSubjectOfSpeciality, SubjectShortNameDialog>(ctx, QStringLiteral("TformAddEditSubjectOfSpeciality"));
-    registerDialog<TformFilterSubject, SubjectFilterDialog>(ctx, QStringLiteral("TformFilterSubject"));
-    registerDialog<TformSearchSubject, SubjectSearchDialog>(ctx, QStringLiteral("TformSearchSubject"));
+    registerChildWindow<TformBuildingList>(&buildingsWindow);
+    registerChildWindow<TformAuditoryList>(&auditoriesWindow);
+    registerChildWindow<TformSubject>(&subjectsWindow);
+    registerLogicDialog<TformAddEditBuilding, BuildingDialog>(ctx, QStringLiteral("TformAddEditBuilding"));
+    registerLogicDialog<TformAddEditAuditory, AuditoryDialog>(ctx, QStringLiteral("TformAddEditAuditory"));
+    registerLogicDialog<TformAddEditSubjectOfSpeciality, SubjectShortNameDialog>(ctx, QStringLiteral("TformAddEditSubjectOfSpeciality"));
+    registerLogicDialog<TformFilterSubject, SubjectFilterDialog>(ctx, QStringLiteral("TformFilterSubject"));
+    registerLogicDialog<TformSearchSubject, SubjectSearchDialog>(ctx, QStringLiteral("TformSearchSubject"));
 }
 
 }  // namespace tt

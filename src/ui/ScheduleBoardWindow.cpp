@@ -1,6 +1,7 @@
 #include "ScheduleBoardWindow.h"
 
 #include "AccessKeys.h"
+#include "FocusRing.h"
 #include "LogicDialog.h"
 #include "MainWindow.h"
 #include "QtUserInteraction.h"
@@ -525,21 +526,8 @@ bool ScheduleBoardWindow::eventFilter(QObject* watched, QEvent* event) {
 bool ScheduleBoardWindow::focusNextPrevChild(bool next) {
     // Tab goes round the filters in their reading order and then the grid, so that the grid is
     // one stop, not eleven by six.
-    QList<QWidget*> ring;
-    for (QWidget* w : std::initializer_list<QWidget*>{department_, academicYear_, semestr_, educationForm_, course_,
-                                                      group_, grid_})
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            ring << w;
-    const QWidget* focused = window()->focusWidget();
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < ring.size() && at < 0; ++i)
-        if (focused && (focused == ring.at(i) || ring.at(i)->isAncestorOf(focused)))
-            at = i;
-    if (at < 0 || ring.size() < 2)
-        return QWidget::focusNextPrevChild(next);
-    const qsizetype to = (at + (next ? 1 : ring.size() - 1)) % ring.size();
-    ring.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return moveAlongFocusRing(window(), {department_, academicYear_, semestr_, educationForm_, course_, group_, grid_}, next) ||
+           QWidget::focusNextPrevChild(next);
 }
 
 void ScheduleBoardWindow::refreshFromLogic() {
