@@ -506,6 +506,13 @@ int cmdSetupDemo(Options& o) {
         throw UsageError(QStringLiteral("Укажите --data-dir DIR или --user."));
     if (user)
         dir = QDir(places::userConfigDir()).filePath(QStringLiteral("Data"));
+    // A connection file already there may name another database: it stays as it is.
+    const QString connectionFile = QDir(dir).filePath(QStringLiteral("ZUR"));
+    if (QFileInfo::exists(connectionFile)) {
+        err() << QStringLiteral("Файл подключения %1 уже есть; демонстрационная база не создана.").arg(connectionFile)
+              << Qt::endl;
+        return 1;
+    }
     QDir().mkpath(dir);
     const QString dbFile = QDir(dir).filePath(QStringLiteral("timetable.db"));
     const TFirstConnectInfo info = provision::createSqlite(dbFile);
@@ -525,7 +532,7 @@ int cmdSetupDemo(Options& o) {
     const QString section = QStringLiteral("Settings-timetable");
     if (ini::readValue(settings, section, QStringLiteral("AcadYearID")).isEmpty())
         ini::writeValue(settings, section, QStringLiteral("AcadYearID"), QString::number(currentYear));
-    writeConnectionFile(QDir(dir).filePath(QStringLiteral("ZUR")), info);
+    writeConnectionFile(connectionFile, info);
     out() << QStringLiteral("Демонстрационная база данных: %1").arg(dbFile) << Qt::endl;
     printOneTimePassword(clerk.login, clerk.password);
     return 0;

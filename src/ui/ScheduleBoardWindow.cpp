@@ -442,13 +442,14 @@ void ScheduleBoardWindow::buildMenus() {
     actionsMenu_->addSeparator();
     actionsMenu_->addAction(checkAuditories_);
     actionsMenu_->addSeparator();
+    // The exports end the menu.
+    actionsMenu_->addAction(print_);
+    actionsMenu_->addAction(printPdf_);
+    actionsMenu_->addSeparator();
     actionsMenu_->addAction(exportByEmployees_);
     actionsMenu_->addAction(exportByGroups1_);
     actionsMenu_->addAction(exportByGroups2_);
     actionsMenu_->addAction(exportLoads_);
-    actionsMenu_->addSeparator();
-    actionsMenu_->addAction(print_);
-    actionsMenu_->addAction(printPdf_);
 
     editMenu_ = new QMenu(QStringLiteral("&Правка"));
     editMenu_->setObjectName(QStringLiteral("MenuEdit"));

@@ -124,6 +124,12 @@ TEST_F(Places, TheDemoForTheUserIsFoundByAnInstalledProgram) {
     EXPECT_EQ(ctx.dataDir(), userDir() + "/Data");
     EXPECT_TRUE(QFileInfo::exists(userDir() + "/Data/timetable.db"));
     EXPECT_EQ(admin::run({"setup-demo", "--user", "--data-dir", path("x")}), 2);
+    // A connection file of the user's own is never replaced by a demo's.
+    QDir(userDir()).removeRecursively();
+    writeConnection(userDir() + "/Data/ZUR", QStringLiteral("mine.db"));
+    EXPECT_EQ(admin::run({"setup-demo", "--user"}), 1);
+    EXPECT_EQ(readConnectionFile(userDir() + "/Data/ZUR").DB, QStringLiteral("mine.db"));
+    EXPECT_FALSE(QFileInfo::exists(userDir() + "/Data/timetable.db"));
 }
 
 }  // namespace
