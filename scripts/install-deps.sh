@@ -14,6 +14,7 @@ PACKAGES=(
   postgresql-15 postgresql-contrib
   fonts-dejavu-core xvfb xauth libgl-dev
   python3-openpyxl libreoffice-calc-nogui
+  librsvg2-bin dpkg-dev desktop-file-utils appstream poppler-utils
 )
 
 missing=()

@@ -10,10 +10,15 @@
 #include "ui/ReferenceWindows.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramIcon.h"
+#include "shell/ProgramPlaces.h"
+#include "shell/frmLogin.h"
 #include "ui/QtUserInteraction.h"
 #include "ui/ScheduleBoardWindow.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -21,6 +26,27 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tt::nameEditorApplication();
+    tt::dressEditorApplication();
+
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Редактор расписания занятий."));
+    options.addHelpOption();
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Показать версию программы и выйти."));
+    const QCommandLineOption where(QStringLiteral("where"),
+                                   QStringLiteral("Показать, где программа ищет файл подключения и шаблоны, и выйти."));
+    options.addOption(version);
+    options.addOption(where);
+    options.process(app);
+    if (options.isSet(version) || options.isSet(where)) {
+        QTextStream out(stdout);
+        out << QCoreApplication::applicationName() << QLatin1Char(' ')
+            << tt::TformLogin::versionLine(tt::TformLogin::GetBuildDateTime(QCoreApplication::applicationFilePath()))
+            << Qt::endl;
+        if (options.isSet(where))
+            for (const QString& line : tt::places::report(QCoreApplication::applicationDirPath()))
+                out << line << Qt::endl;
+        return 0;
+    }
 
     // Qt's own texts (context menus of edits, file dialogs) in Russian where the translations
     // are installed; without them they stay English.

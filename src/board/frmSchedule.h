@@ -112,8 +112,8 @@ public:
     void ActionExportByGroups1Execute();
     void ActionExportByGroups2Execute();
     void ActionExportNagruzkiGroupsExecute();
-    // Where the exports find their templates and write their workbooks; empty: next to the
-    // program, and the "Расписание" folder of the user's documents.
+    // Where the exports find their templates and write their workbooks; empty: the program's
+    // template folders (shell/ProgramPlaces.h), and the "Расписание" folder of the user's documents.
     QString exportTemplatesFolder;
     QString exportOutputFolder;
     // The file the last export wrote; empty when it wrote none.

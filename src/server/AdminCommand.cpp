@@ -8,8 +8,11 @@
 #include "Sql.h"
 #include "shell/ConnectionFile.h"
 #include "shell/IniFile.h"
+#include "shell/ProgramPlaces.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTextStream>
@@ -31,9 +34,16 @@ const char* kUsage = R"(timetable-admin: базы данных расписан�
   timetable-admin unlock-user DB --login LOGIN   (also ends a lock after failed logins)
   timetable-admin call     DB PROCEDURE [NAME=VALUE]...
   timetable-admin procedures
-  timetable-admin write-connection-file PATH --server SERVER --database NAME --login LOGIN [--password-env VAR]
-  timetable-admin read-connection-file PATH
-  timetable-admin setup-demo --data-dir DIR
+  timetable-admin write-connection-file (PATH | --user | --system) --server SERVER --database NAME --login LOGIN
+                                        [--password-env VAR] [--replace]
+  timetable-admin read-connection-file (PATH | --user | --system)
+  timetable-admin setup-demo (--data-dir DIR | --user)
+  timetable-admin where
+
+--user is the user's configuration folder (~/.config/Расписание LITE-ZUR/Data/ZUR), --system the
+system's (/etc/xdg/Расписание LITE-ZUR/Data/ZUR, readable by every user); the editor looks for
+Data/ZUR next to itself first, then there ("where" prints the places). An existing connection
+file is replaced only with --replace.
 
 DB is one of:
   --sqlite FILE                 the embedded database file
@@ -412,30 +422,65 @@ int cmdProcedures(Options& o) {
     return 0;
 }
 
-int cmdWriteConnectionFile(Options& o) {
+// PATH, --user or --system: where a connection file is written or read, and whether every user
+// of the machine is to read it.
+struct ConnectionPlace {
+    QString path;
+    bool shared = false;
+};
+
+ConnectionPlace takeConnectionPlace(Options& o) {
+    const bool user = o.flag(QStringLiteral("--user"));
+    const bool system = o.flag(QStringLiteral("--system"));
     const QStringList words = o.rest();
-    if (words.isEmpty() || words.first().startsWith(QLatin1String("--")))
-        throw UsageError(QStringLiteral("Укажите путь к файлу подключения."));
-    Options rest(words.mid(1));
+    const bool path = !words.isEmpty() && !words.first().startsWith(QLatin1String("--"));
+    if (int(user) + int(system) + int(path) != 1)
+        throw UsageError(QStringLiteral("Укажите путь к файлу подключения, --user или --system."));
+    if (user)
+        return {QDir(places::userConfigDir()).filePath(QStringLiteral("Data/ZUR")), false};
+    if (system) {
+        const QStringList dirs = places::systemConfigDirs();
+        if (dirs.isEmpty())
+            throw UsageError(QStringLiteral("Системная папка настроек не известна (XDG_CONFIG_DIRS)."));
+        return {QDir(dirs.first()).filePath(QStringLiteral("Data/ZUR")), true};
+    }
+    return {words.first(), false};
+}
+
+int cmdWriteConnectionFile(Options& o) {
+    const ConnectionPlace place = takeConnectionPlace(o);
+    const bool replace = o.flag(QStringLiteral("--replace"));
     TFirstConnectInfo info;
-    info.SQL = rest.take(QStringLiteral("--server"));
-    info.DB = rest.take(QStringLiteral("--database"));
-    info.Login = rest.take(QStringLiteral("--login"));
-    info.Password = secretFromEnv(rest);
-    rest.expectNoMore();
+    info.SQL = o.take(QStringLiteral("--server"));
+    info.DB = o.take(QStringLiteral("--database"));
+    info.Login = o.take(QStringLiteral("--login"));
+    info.Password = secretFromEnv(o);
+    QStringList rest = o.rest();
+    rest.removeOne(place.path);
+    Options(rest).expectNoMore();
     if (info.SQL.isEmpty() || info.DB.isEmpty() || info.Login.isEmpty())
         throw UsageError(QStringLiteral("Нужны --server, --database и --login."));
     checkValue<ConnectionFileError>([&] { checkConnectionValues(info); });
-    writeConnectionFile(words.first(), info);
-    out() << QStringLiteral("Записан файл подключения: %1").arg(words.first()) << Qt::endl;
+    if (QFileInfo::exists(place.path) && !replace) {
+        err() << QStringLiteral("Файл подключения %1 уже есть; --replace заменяет его.").arg(place.path) << Qt::endl;
+        return 1;
+    }
+    writeConnectionFile(place.path, info);
+    // The system's file is read by every clerk of the machine: it holds the first-stage account
+    // only, which may call the login procedure and nothing else.
+    if (place.shared)
+        QFile::setPermissions(place.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ReadOther);
+    out() << QStringLiteral("Записан файл подключения: %1").arg(place.path) << Qt::endl;
     return 0;
 }
 
 int cmdReadConnectionFile(Options& o) {
-    const QStringList words = o.rest();
-    if (words.size() != 1)
-        throw UsageError(QStringLiteral("Укажите путь к файлу подключения."));
-    const TFirstConnectInfo info = readConnectionFile(words.first());
+    const ConnectionPlace place = takeConnectionPlace(o);
+    QStringList rest = o.rest();
+    rest.removeOne(place.path);
+    Options(rest).expectNoMore();
+    const TFirstConnectInfo info = readConnectionFile(place.path);
     out() << QStringLiteral("Сервер: %1").arg(info.SQL) << Qt::endl;
     out() << QStringLiteral("База данных: %1").arg(info.DB) << Qt::endl;
     out() << QStringLiteral("Логин: %1").arg(info.Login) << Qt::endl;
@@ -445,11 +490,29 @@ int cmdReadConnectionFile(Options& o) {
     return 0;
 }
 
-int cmdSetupDemo(Options& o) {
-    const QString dir = o.take(QStringLiteral("--data-dir"));
+int cmdWhere(Options& o) {
     o.expectNoMore();
-    if (dir.isEmpty())
-        throw UsageError(QStringLiteral("Укажите --data-dir."));
+    // The editor is installed beside this command.
+    for (const QString& line : places::report(QCoreApplication::applicationDirPath()))
+        out() << line << Qt::endl;
+    return 0;
+}
+
+int cmdSetupDemo(Options& o) {
+    QString dir = o.take(QStringLiteral("--data-dir"));
+    const bool user = o.flag(QStringLiteral("--user"));
+    o.expectNoMore();
+    if (dir.isEmpty() == !user)
+        throw UsageError(QStringLiteral("Укажите --data-dir DIR или --user."));
+    if (user)
+        dir = QDir(places::userConfigDir()).filePath(QStringLiteral("Data"));
+    // A connection file already there may name another database: it stays as it is.
+    const QString connectionFile = QDir(dir).filePath(QStringLiteral("ZUR"));
+    if (QFileInfo::exists(connectionFile)) {
+        err() << QStringLiteral("Файл подключения %1 уже есть; демонстрационная база не создана.").arg(connectionFile)
+              << Qt::endl;
+        return 1;
+    }
     QDir().mkpath(dir);
     const QString dbFile = QDir(dir).filePath(QStringLiteral("timetable.db"));
     const TFirstConnectInfo info = provision::createSqlite(dbFile);
@@ -469,7 +532,7 @@ int cmdSetupDemo(Options& o) {
     const QString section = QStringLiteral("Settings-timetable");
     if (ini::readValue(settings, section, QStringLiteral("AcadYearID")).isEmpty())
         ini::writeValue(settings, section, QStringLiteral("AcadYearID"), QString::number(currentYear));
-    writeConnectionFile(QDir(dir).filePath(QStringLiteral("ZUR")), info);
+    writeConnectionFile(connectionFile, info);
     out() << QStringLiteral("Демонстрационная база данных: %1").arg(dbFile) << Qt::endl;
     printOneTimePassword(clerk.login, clerk.password);
     return 0;
@@ -507,6 +570,8 @@ int run(const QStringList& arguments) {
             return cmdWriteConnectionFile(o);
         if (command == QLatin1String("read-connection-file"))
             return cmdReadConnectionFile(o);
+        if (command == QLatin1String("where"))
+            return cmdWhere(o);
         if (command == QLatin1String("setup-demo"))
             return cmdSetupDemo(o);
         throw UsageError(QStringLiteral("Неизвестная команда «%1». timetable-admin --help перечисляет команды.")

@@ -2,6 +2,7 @@
 
 #include "DataMod.h"
 #include "IniFile.h"
+#include "ProgramPlaces.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +30,10 @@ AppContext::AppContext(TDM& dm, UserInteraction& interaction, const QString& pro
         DM.setSecureConnection(mode, rootCert);
 }
 
-QString AppContext::dataDir() const { return QDir(programDir_).filePath(QStringLiteral("Data")); }
+QString AppContext::dataDir() const {
+    const QString found = places::findConnectionFile(programDir_);
+    return found.isEmpty() ? QDir(programDir_).filePath(QStringLiteral("Data")) : QFileInfo(found).absolutePath();
+}
 
 QString AppContext::settingsFilePath() const {
     const QString local = QDir(programDir_).filePath(QStringLiteral("settings.ini"));

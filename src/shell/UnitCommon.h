@@ -19,7 +19,8 @@ inline constexpr int kWindowSlots = 21;
 
 class AppContext {
 public:
-    // programPath: the executable file; settings.ini and Data/ live in its folder.
+    // programPath: the executable file; settings.ini and Data/ live in its folder or in the
+    // configuration folders (shell/ProgramPlaces.h).
     AppContext(TDM& dm, UserInteraction& ui, const QString& programPath);
 
     TDM& DM;
@@ -56,6 +57,8 @@ public:
     // Where the program is.
     const QString& programDir() const { return programDir_; }
     const QString& programFileName() const { return programFileName_; }
+    // The folder of the connection file found first (shell/ProgramPlaces.h); Data/ next to the
+    // program when there is none. A relative embedded database file is read against it.
     QString dataDir() const;
 
     // settings.ini next to the program, or in the user's configuration folder when the

@@ -1,6 +1,7 @@
 #include "frmLogin.h"
 
 #include "DataMod.h"
+#include "ProgramPlaces.h"
 #include "ScheduleCodes.h"
 #include "md5.h"
 #include "server/PasswordStore.h"
@@ -96,8 +97,15 @@ bool TformLogin::GetLoginPasswordDB(const QString& newPasswordOrNull) {
     RzLabel1IsNotice = false;
     // 1. The first-stage account from the connection file.
     TFirstConnectInfo info;
-    const QString connectionFile = QDir(ctx_.dataDir()).filePath(QStringLiteral("ZUR"));
+    const QString connectionFile = places::findConnectionFile(ctx_.programDir());
     try {
+        if (connectionFile.isEmpty()) {
+            QStringList places;
+            for (const QString& p : places::connectionFileCandidates(ctx_.programDir()))
+                places << QDir::toNativeSeparators(p);
+            throw ConnectionFileError(QStringLiteral("Не найден файл подключения. Он ищется здесь (по порядку):\n") +
+                                      places.join(QLatin1Char('\n')));
+        }
         info = readConnectionFile(connectionFile);
     } catch (const ConnectionFileError& e) {
         RzLabel1 = e.message();

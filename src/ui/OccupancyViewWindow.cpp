@@ -240,12 +240,26 @@ OccupancyViewWindow::OccupancyViewWindow(TformSCHEDULEView& logic, AppContext& c
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
+    // The shown week on paper: Qt's print dialog, or a PDF file.
+    print_ = new QAction(withAccessKey(QStringLiteral("Печать..."), u'ч'), this);
+    print_->setObjectName(QStringLiteral("ActionPrint"));
+    print_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(print_);
+    connect(print_, &QAction::triggered, this, [this] { printWeekWithDialog(this, printedWeek()); });
+    printPdf_ = new QAction(withAccessKey(QStringLiteral("Сохранить в PDF..."), u'С'), this);
+    printPdf_->setObjectName(QStringLiteral("ActionPrintPdf"));
+    connect(printPdf_, &QAction::triggered, this, [this] { saveWeekAsPdfWithDialog(this, printedWeek()); });
+
     // Not children of the window, so that they are not drawn inside it while on the main window's bar.
     actionsMenu_ = new QMenu(QStringLiteral("&Действия"));
     actionsMenu_->setObjectName(QStringLiteral("MenuActions"));
     actionsMenu_->addAction(selectGroup_);
     actionsMenu_->addAction(selectEmployee_);
     actionsMenu_->addAction(selectAuditory_);
+    actionsMenu_->addSeparator();
+    actionsMenu_->addAction(print_);
+    actionsMenu_->addAction(printPdf_);
     editMenu_ = new QMenu(QStringLiteral("&Правка"));
     editMenu_->setObjectName(QStringLiteral("MenuEdit"));
     editMenu_->addAction(refresh_);
@@ -264,13 +278,39 @@ QComboBox* OccupancyViewWindow::filter(const QString& objectName, int minimumCha
 }
 
 QAction* OccupancyViewWindow::action(const QString& objectName) const {
-    for (QAction* a : {selectGroup_, selectEmployee_, selectAuditory_, refresh_})
+    for (QAction* a : {selectGroup_, selectEmployee_, selectAuditory_, refresh_, print_, printPdf_})
         if (a->objectName() == objectName)
             return a;
     return nullptr;
 }
 
 QList<QPair<int, QMenu*>> OccupancyViewWindow::mergedMenus() const { return {{10, actionsMenu_}, {11, editMenu_}}; }
+
+PrintedWeek OccupancyViewWindow::printedWeek() const {
+    PrintedWeek week;
+    QStringList whose;
+    if (logic_.cbGroup.index > 0)
+        whose << QStringLiteral("группа ") + logic_.cbGroup.text();
+    if (!logic_.EditEmployeeFIO.isEmpty())
+        whose << QStringLiteral("преподаватель ") + logic_.EditEmployeeFIO;
+    if (!logic_.EditAuditoryName.isEmpty())
+        whose << QStringLiteral("аудитория ") + logic_.EditAuditoryName;
+    week.title = QStringLiteral("Занятость");
+    if (!whose.isEmpty())
+        week.title += QStringLiteral(": ") + whose.join(QStringLiteral(", "));
+    QStringList about;
+    if (logic_.cbAcademicYear.chosen())
+        about << logic_.cbAcademicYear.text() + QStringLiteral(" учебный год");
+    if (logic_.cbSemestr.chosen())
+        about << logic_.cbSemestr.text().toLower() + QStringLiteral(" семестр");
+    if (logic_.cbDepartment.chosen())
+        about << logic_.cbDepartment.text();
+    week.subtitle = about.join(QStringLiteral(", "));
+    for (int pair = 1; pair <= codes::kPairs; ++pair)
+        for (int day = 1; day <= codes::kWeekDays; ++day)
+            week.cells[pair - 1][day - 1] = logic_.cell(pair, day);
+    return week;
+}
 
 void OccupancyViewWindow::run(const std::function<void()>& handler) {
     if (refreshing_)

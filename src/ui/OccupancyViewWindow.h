@@ -4,6 +4,7 @@
 
 #include "LogicView.h"
 #include "MergeableWindow.h"
+#include "WeekPrint.h"
 
 #include <QWidget>
 #include <functional>
@@ -28,6 +29,9 @@ public:
 
     QTableWidget* grid() const { return grid_; }
     QAction* action(const QString& objectName) const;
+
+    // The shown week as "Печать" puts it on paper: whose it is and its lessons.
+    PrintedWeek printedWeek() const;
 
     void refreshFromLogic() override;
     QList<QPair<int, QMenu*>> mergedMenus() const override;
@@ -55,6 +59,8 @@ private:
     QAction* selectEmployee_ = nullptr;
     QAction* selectAuditory_ = nullptr;
     QAction* refresh_ = nullptr;
+    QAction* print_ = nullptr;
+    QAction* printPdf_ = nullptr;
     QMenu* actionsMenu_ = nullptr;
     QMenu* editMenu_ = nullptr;
 };

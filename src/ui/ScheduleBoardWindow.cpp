@@ -182,6 +182,17 @@ ScheduleBoardWindow::ScheduleBoardWindow(TformSchedule& logic, AppContext& ctx, 
     exportLoads_ = makeAction(logic.ActionExportNagruzkiGroups, QStringLiteral("ActionExportNagruzkiGroups"),
                               &TformSchedule::ActionExportNagruzkiGroupsExecute, u'Н');
 
+    // The group's week on paper: Qt's print dialog, or a PDF file.
+    print_ = new QAction(withAccessKey(QStringLiteral("Печать..."), u'ч'), this);
+    print_->setObjectName(QStringLiteral("ActionPrint"));
+    print_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(print_);
+    connect(print_, &QAction::triggered, this, [this] { printWeekWithDialog(this, printedWeek()); });
+    printPdf_ = new QAction(withAccessKey(QStringLiteral("Сохранить в PDF..."), u'С'), this);
+    printPdf_->setObjectName(QStringLiteral("ActionPrintPdf"));
+    connect(printPdf_, &QAction::triggered, this, [this] { saveWeekAsPdfWithDialog(this, printedWeek()); });
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -432,6 +443,10 @@ void ScheduleBoardWindow::buildMenus() {
     actionsMenu_->addSeparator();
     actionsMenu_->addAction(checkAuditories_);
     actionsMenu_->addSeparator();
+    // The exports end the menu.
+    actionsMenu_->addAction(print_);
+    actionsMenu_->addAction(printPdf_);
+    actionsMenu_->addSeparator();
     actionsMenu_->addAction(exportByEmployees_);
     actionsMenu_->addAction(exportByGroups1_);
     actionsMenu_->addAction(exportByGroups2_);
@@ -473,6 +488,23 @@ void ScheduleBoardWindow::buildMenus() {
     report(load, QStringLiteral("Загруженность одной &аудитории"), &TformSchedule::N18Click);
     report(load, QStringLiteral("Загруженность одного &корпуса"), &TformSchedule::N19Click);
     report(reportsMenu_, QStringLiteral("Расписание &группы"), &TformSchedule::N21Click);
+}
+
+PrintedWeek ScheduleBoardWindow::printedWeek() const {
+    PrintedWeek week;
+    week.title = QStringLiteral("Расписание группы ") + logic_.groupName();
+    QStringList about;
+    if (logic_.cbAcademicYear.chosen())
+        about << logic_.cbAcademicYear.text() + QStringLiteral(" учебный год");
+    if (logic_.cbSemestr.chosen())
+        about << logic_.cbSemestr.text().toLower() + QStringLiteral(" семестр");
+    if (logic_.cbDepartment.chosen())
+        about << logic_.cbDepartment.text();
+    if (logic_.Label4 != QLatin1String("."))
+        about << logic_.Label4;
+    week.subtitle = about.join(QStringLiteral(", "));
+    week.cells = logic_.cellText;
+    return week;
 }
 
 QList<QPair<int, QMenu*>> ScheduleBoardWindow::mergedMenus() const {
@@ -551,6 +583,8 @@ void ScheduleBoardWindow::refreshFromLogic() {
     copyEvenButton_->setText(logic_.ActionCopyLesson2.caption);
     copyEvenButton_->setToolTip(logic_.ActionCopyLesson2.caption);
     reportButton_->setEnabled(logic_.cxButton1Enabled);
+    print_->setEnabled(logic_.gridVisible);
+    printPdf_->setEnabled(logic_.gridVisible);
 
     showGrid();
     refreshing_ = false;

@@ -7,6 +7,7 @@
 
 #include "LogicView.h"
 #include "MergeableWindow.h"
+#include "WeekPrint.h"
 
 #include <QWidget>
 #include <functional>
@@ -35,6 +36,9 @@ public:
 
     void refreshFromLogic() override;
     QList<QPair<int, QMenu*>> mergedMenus() const override;
+
+    // The chosen group's week as "Печать" puts it on paper.
+    PrintedWeek printedWeek() const;
 
     // Runs a handler of the board and shows its outcome.
     void run(const std::function<void()>& handler);
@@ -85,6 +89,8 @@ private:
     QAction* exportByGroups1_ = nullptr;
     QAction* exportByGroups2_ = nullptr;
     QAction* exportLoads_ = nullptr;
+    QAction* print_ = nullptr;
+    QAction* printPdf_ = nullptr;
 
     QToolButton* copyButton_ = nullptr;
     QToolButton* copyEvenButton_ = nullptr;

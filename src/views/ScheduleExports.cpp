@@ -3,6 +3,7 @@
 #include "server/Procedures.h"
 #include "server/Sql.h"
 #include "shell/DataMod.h"
+#include "shell/ProgramPlaces.h"
 #include "shell/ScheduleCodes.h"
 #include "shell/UnitCommon.h"
 #include "spreadsheet/SheetNames.h"
@@ -473,13 +474,20 @@ QString ScheduleExport::fileBaseName(ExportKind kind, const QDateTime& at) const
 }
 
 QString ScheduleExport::run(ExportKind kind) {
-    const QString templates =
-        request_.templatesFolder.isEmpty() ? ctx_.programDir() + QStringLiteral("/templates") : request_.templatesFolder;
+    // A template restyled in the user's configuration folder wins over the one installed with the
+    // program; when none is found the message names the place next to the program.
+    QString templateFile;
+    if (!request_.templatesFolder.isEmpty())
+        templateFile = request_.templatesFolder + QLatin1Char('/') + templateFileName(kind);
+    else
+        templateFile = places::findTemplate(ctx_.programDir(), templateFileName(kind));
+    if (templateFile.isEmpty())
+        templateFile = ctx_.programDir() + QStringLiteral("/templates/") + templateFileName(kind);
     const QString folder = request_.outputFolder.isEmpty() ? defaultOutputFolder() : request_.outputFolder;
     try {
         std::optional<ProgressWindow> progress;
         progress.emplace(ctx_.ui, title(kind));
-        ExportWriter writer(templates + QLatin1Char('/') + templateFileName(kind));
+        ExportWriter writer(templateFile);
         const ExportJob job{ctx_, request_, writer, *progress};
         switch (kind) {
         case ExportKind::ByEmployees:

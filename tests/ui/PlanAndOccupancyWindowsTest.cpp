@@ -16,8 +16,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include "BoardUi.h"
+#include "PdfText.h"
 
 namespace tt::test {
 namespace {
@@ -73,7 +75,8 @@ TEST_F(PlanAndOccupancyWindows, OccupancyViewShowsTheGroupsWeekWithTheBoardClose
     EXPECT_EQ(view->windowTitle(), QStringLiteral("Просмотр занятости"));
     const QList<QPair<int, QMenu*>> merged = view->mergedMenus();
     ASSERT_EQ(merged.size(), 2);
-    EXPECT_EQ(visibleEntries(merged.at(0).second), (QStringList{"Выбрать преподавателя", "Выбрать аудиторию"}));
+    EXPECT_EQ(visibleEntries(merged.at(0).second),
+              (QStringList{"Выбрать преподавателя", "Выбрать аудиторию", "Печать...", "Сохранить в PDF..."}));
     EXPECT_EQ(visibleEntries(merged.at(1).second), QStringList{"Обновить"});
 
     ASSERT_TRUE(pick(part<QComboBox>(*view, QStringLiteral("cbAcademicYear")), yearWithLessons(dm_)));
@@ -91,6 +94,13 @@ TEST_F(PlanAndOccupancyWindows, OccupancyViewShowsTheGroupsWeekWithTheBoardClose
                 EXPECT_FALSE(view->grid()->item(row, column)->text().contains(QLatin1Char('\r')));
             }
     EXPECT_GE(filled, 3);
+
+    // "Печать": the group's week on one landscape page, every lesson on it.
+    const PrintedWeek week = view->printedWeek();
+    EXPECT_EQ(week.title, QStringLiteral("Занятость: группа ") + group);
+    QTemporaryDir printed;
+    ASSERT_TRUE(printWeekToPdf(week, printed.filePath(QStringLiteral("occupancy.pdf"))));
+    expectOnePageWithEveryLesson(printed.filePath(QStringLiteral("occupancy.pdf")), week);
 
     // Ctrl+E on the grid opens the teacher picker without the second teacher's choice.
     bool secondOffered = true;

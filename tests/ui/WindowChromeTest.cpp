@@ -17,6 +17,7 @@
 #include "ui/LoginDialog.h"
 #include "ui/OccupancyViewWindow.h"
 #include "ui/PickerDialogs.h"
+#include "ui/ProgramIcon.h"
 #include "ui/StudyPlanWindows.h"
 #include "views/frmSCHEDULECheckAuditoryEngagement.h"
 
@@ -234,6 +235,24 @@ TEST(VersionLine, TheBuildDateReadsTheRussianWayWhateverTheLocale) {
     const QString line = TformLogin::versionLine(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
     QLocale::setDefault(before);
     EXPECT_EQ(line, QStringLiteral("V.%1   [ 05.03.2024 14:07 ]").arg(codes::kProgramVersion));
+}
+
+TEST(ProgramIcon, EveryWindowHasTheProgramsIconAndDatesReadTheRussianWay) {
+    const QLocale before;
+    const QIcon iconBefore = QApplication::windowIcon();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    dressEditorApplication();
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(sizes.contains(QSize(48, 48)));
+    EXPECT_TRUE(sizes.contains(QSize(256, 256)));
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(32, 32).isNull());
+    QWidget window;
+    EXPECT_EQ(window.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("ru.litezur.Timetable"));
+    EXPECT_EQ(QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat), QStringLiteral("вторник, 5 марта 2024 г."));
+    QLocale::setDefault(before);
+    QApplication::setWindowIcon(iconBefore);
 }
 
 // A changed text reaches the window's size through layout requests posted level by level.

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The Debian package as a new machine would get it, without installing it: CPack makes it from
+# this build, dpkg-deb unpacks it into a temporary root, and there
+#   - the files are in the standard layout and the dependencies are declared,
+#   - the desktop entry and the AppStream file validate and name what the package holds,
+#   - the admin command makes a demo database in the user's configuration folder, and the
+#     editor, started on the offscreen platform, finds that connection file and its templates.
+#   package-test.sh CPACK BUILD_DIR
+set -euo pipefail
+
+cpack="$1"
+build="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "package test: $*" >&2; exit 1; }
+
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 \
+  || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+deb="$(ls "$work"/pkg/*.deb)"
+echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
+
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
+for p in libqt6widgets6 libqt6sql6 libqt6printsupport6 libquazip1-qt6-1 libqt6sql6-sqlite libqt6sql6-psql fonts-dejavu-core; do
+  grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p"
+done
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+id=ru.litezur.Timetable
+for f in usr/bin/timetable usr/bin/timetable-admin \
+         usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+         usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/icons/hicolor/48x48/apps/$id.png \
+         usr/share/icons/hicolor/256x256/apps/$id.png usr/share/man/man1/timetable-admin.1; do
+  [[ -f "$root/$f" ]] || fail "missing /$f"
+done
+[[ $(ls "$root/usr/share/timetable/templates/"*.xltx | wc -l) -eq 4 ]] || fail "the four templates are not in /usr/share/timetable/templates"
+[[ -x "$root/usr/bin/timetable" && -x "$root/usr/bin/timetable-admin" ]] || fail "the programs are not executable"
+# Stripped: the package carries no debugging sections.
+if readelf -S "$root/usr/bin/timetable" | grep -q '\.debug_info'; then fail "timetable is not stripped"; fi
+
+desktop="$root/usr/share/applications/$id.desktop"
+desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 \
+  || { cat "$work/appstream.log" >&2; fail "the AppStream file does not validate"; }
+exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
+[[ -x "$root/usr/bin/${exec_line%% *}" ]] || fail "Exec=$exec_line is not a program of the package"
+icon="$(sed -n 's/^Icon=//p' "$desktop")"
+[[ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ]] || fail "Icon=$icon is not an icon of the package"
+man -l "$root/usr/share/man/man1/timetable-admin.1" >/dev/null 2>&1 || fail "the manual page does not format"
+
+# A user of its own, with a demo database made by the package's admin command.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CONFIG_DIRS="$work/etc/xdg"
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME"
+"$root/usr/bin/timetable-admin" setup-demo --user >"$work/demo.log" 2>&1 || { cat "$work/demo.log" >&2; fail "setup-demo --user failed"; }
+config="$XDG_CONFIG_HOME/Расписание LITE-ZUR"
+[[ -f "$config/Data/ZUR" && -f "$config/Data/timetable.db" ]] || fail "setup-demo --user wrote nothing to $config"
+
+LC_ALL=en_US.UTF-8 "$root/usr/bin/timetable" --where >"$work/where.log" 2>&1 || { cat "$work/where.log" >&2; fail "the editor did not start"; }
+cat "$work/where.log"
+grep -q '^Расписание LITE-ZUR V\.[0-9]* *\[ [0-9][0-9]\.[0-9][0-9]\.[0-9]\{4\} [0-9][0-9]:[0-9][0-9] \]$' "$work/where.log" \
+  || fail "no version line with a Russian date"
+grep -qxF "Файл подключения: $config/Data/ZUR" "$work/where.log" || fail "the editor does not find the user's connection file"
+for t in "$root"/usr/share/timetable/templates/*.xltx; do
+  grep -qxF "Шаблон: $t" "$work/where.log" || fail "the editor does not find the template $t"
+done
+echo "package test: passed"
