@@ -1,6 +1,7 @@
 #include "LessonDialogs.h"
 
 #include "LessonEditorDialog.h"
+#include "LessonHistoryDialog.h"
 #include "PickerDialogs.h"
 #include "QtUserInteraction.h"
 #include "QueryGrid.h"
@@ -287,6 +288,7 @@ void registerLessonDialogs(AppContext& ctx) {
     registerWindow<TformSelectAuditory, SelectAuditoryDialog>(ctx);
     registerWindow<TformSelectEmployee, SelectEmployeeDialog>(ctx);
     registerWindow<TformFindEmployee, FindEmployeeDialog>(ctx);
+    registerLessonHistoryDialog(ctx);
 }
 
 }  // namespace tt

@@ -172,6 +172,9 @@ ScheduleBoardWindow::ScheduleBoardWindow(TformSchedule& logic, AppContext& ctx, 
                         &TformSchedule::ActionPasteLessonExecute, u'В', QKeySequence(Qt::CTRL | Qt::Key_V));
     checkAuditories_ = makeAction(logic.ActionCheckAuditoryEngagement, QStringLiteral("ActionCheckAuditoryEngagement"),
                                   &TformSchedule::ActionCheckAuditoryEngagementExecute, u'В');
+    history_ = makeAction(logic.ActionHistory, QStringLiteral("ActionHistory"), &TformSchedule::ActionHistoryExecute, u'И');
+    groupHistory_ = makeAction(logic.ActionGroupHistory, QStringLiteral("ActionGroupHistory"),
+                               &TformSchedule::ActionGroupHistoryExecute, u'Г');
     exportByEmployees_ = makeAction(logic.ActionExportByEmployees, QStringLiteral("ActionExportByEmployees"),
                                     &TformSchedule::ActionExportByEmployeesExecute, u'Э');
     exportByGroups1_ = makeAction(logic.ActionExportByGroups1, QStringLiteral("ActionExportByGroups1"),
@@ -192,9 +195,12 @@ ScheduleBoardWindow::ScheduleBoardWindow(TformSchedule& logic, AppContext& ctx, 
     layout->addStretch(0);
     buildMenus();
     refreshFromLogic();
+    // Another clerk's change refreshed the logic: the grid shows it, its focus and scroll kept.
+    logic_.onLiveRefresh = [this] { refreshFromLogic(); };
 }
 
 ScheduleBoardWindow::~ScheduleBoardWindow() {
+    logic_.onLiveRefresh = nullptr;
     // The merged menus may still be on the main window's bar; they go with the board.
     delete actionsMenu_;
     delete editMenu_;
@@ -416,6 +422,9 @@ void ScheduleBoardWindow::buildMenus() {
     popup_->addAction(copyEven_);
     popup_->addAction(paste_);
     popup_->addSeparator();
+    popup_->addAction(history_);
+    popup_->addAction(groupHistory_);
+    popup_->addSeparator();
     popup_->addAction(refresh_);
 
     // The merged menus live on the main window's bar while the board is active; they are not
@@ -430,6 +439,8 @@ void ScheduleBoardWindow::buildMenus() {
     actionsMenu_->addSeparator();
     actionsMenu_->addSeparator();
     actionsMenu_->addAction(checkAuditories_);
+    actionsMenu_->addAction(history_);
+    actionsMenu_->addAction(groupHistory_);
     actionsMenu_->addSeparator();
     actionsMenu_->addAction(exportByEmployees_);
     actionsMenu_->addAction(exportByGroups1_);
