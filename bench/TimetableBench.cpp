@@ -4,18 +4,22 @@
 
 #include "BenchDatabases.h"
 #include "board/frmSchedule.h"
+#include "lesson/LessonWriter.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
 #include "pickers/frmSelectAuditory.h"
 #include "reference/frmDayOffAuditories.h"
 #include "reference/frmDayOffEmployees.h"
 #include "reference/frmDayOffGroups.h"
 #include "reference/frmStudyPlan.h"
+#include "shell/ChangeFeed.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 #include "views/ScheduleExports.h"
 #include "views/frmSCHEDULEView.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -320,6 +324,64 @@ void registerFor(Engine engine, int lessons) {
             state.counters["statements"] = double(f.statements);
         })->UseManualTime()->MinTime(1.0);
     }
+
+    // From another clerk's commit to this program's refreshed board: the other program saves a
+    // lesson of the board's group (with its history row) and the board, following the change
+    // feed at its default pace, refreshes. The baseline is the board's own fill, which the
+    // refresh cannot avoid; the summary gives the median and the 95th percentile of the delay.
+    benchmark::RegisterBenchmark(name("live_refresh_delay").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        ChangeFeed feed(s.dm);
+        s.ctx->changeFeed = &feed;
+        s.board->gridVisible = true;
+        s.board->followChanges();
+        bool refreshed = false;
+        s.board->onLiveRefresh = [&] { refreshed = true; };
+        feed.start();
+        TDM other;
+        other.setConnectionTarget(s.dm.connectionTarget());
+        other.open();
+        Figures& f = results[{engineName, QStringLiteral("live_refresh_delay"), lessons}];
+        int cell = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            s.deleteSavedLessons();
+            // Whatever the delete stirred up is taken in before the measured save.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            feed.poll();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            refreshed = false;
+            LessonData l;
+            l.slot = {s.year, s.autumn, 1 + cell % 6, 9 + (cell / 6) % 3};
+            ++cell;
+            l.studyType = 1;
+            l.subject = 1;
+            l.kafedra = 1;
+            l.user = 1;
+            l.groups = {s.group};
+            const WriteOutcome o = LessonWriter(other).insert(l, s.group, QString());
+            const auto t0 = Clock::now();
+            if (o.kind != WriteOutcome::Saved) {
+                state.SkipWithError("the other clerk's save was refused");
+                break;
+            }
+            const QDeadlineTimer deadline(10000);
+            while (!refreshed && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            const auto t1 = Clock::now();
+            const auto t2 = Clock::now();
+            s.board->FillScheduleGrid();
+            const auto t3 = Clock::now();
+            state.SetIterationTime(seconds(t1 - t0));
+            f.add(seconds(t1 - t0), seconds(t3 - t2));
+            state.ResumeTiming();
+        }
+        s.deleteSavedLessons();
+        feed.stop();
+        s.board->onLiveRefresh = nullptr;
+        s.ctx->changeFeed = nullptr;
+        other.close();
+    })->UseManualTime()->Iterations(40);
 
     // The free auditories of a building of the same size at every database size, and of the
     // database's largest building, whose size grows with the university.
@@ -746,6 +808,20 @@ void printSummary() {
                   << std::setw(10) << key.lessons << std::setw(12) << std::fixed << std::setprecision(3) << operation * 1000
                   << std::setw(14) << std::setprecision(2) << (baseline > 0 ? operation / baseline : 0) << std::setw(12)
                   << f.statements << std::setw(8) << f.rows << std::setprecision(2) << operation / base << "\n";
+    }
+    // The delay from another clerk's commit to the refreshed board.
+    std::cout << "\nCommit to refreshed board on another connection (ms)\n";
+    std::cout << std::left << std::setw(10) << "engine" << std::setw(10) << "lessons" << std::setw(12) << "median"
+              << std::setw(12) << "p95" << "max\n";
+    for (const auto& [key, f] : results) {
+        if (f.iterations == 0 || key.operation != QLatin1String("live_refresh_delay"))
+            continue;
+        std::vector<double> delays = f.operationTimes;
+        std::sort(delays.begin(), delays.end());
+        const double p95 = delays.at(std::min(delays.size() - 1, size_t(double(delays.size()) * 0.95)));
+        std::cout << std::setw(10) << key.engine.toStdString() << std::setw(10) << key.lessons << std::setw(12) << std::fixed
+                  << std::setprecision(1) << median(delays) * 1000 << std::setw(12) << p95 * 1000 << delays.back() * 1000
+                  << "\n";
     }
     // The exports: time per sheet against the smallest export of the same kind and database.
     std::cout << "\nExports (per sheet; the process's peak resident memory during the export, and its growth\n"

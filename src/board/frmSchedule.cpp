@@ -1,7 +1,9 @@
 #include "frmSchedule.h"
 
 #include "DialogCatalogue.h"
+#include "lesson/frmLessonHistory.h"
 #include "reference/OlderEditors.h"
+#include "shell/ChangeFeed.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 #include "views/ReportLinks.h"
@@ -58,6 +60,7 @@ void TformSchedule::N11Click() {
 // ---------------------------------------------------------------------------
 
 void TformSchedule::FormShow() {
+    followChanges();
     IsSemestrAutumn = cbSemestr.index == 0 ? 1 : 0;
     LoadDepartments();
     LoadEducationForms();
@@ -361,7 +364,64 @@ bool TformSchedule::ShowDialog(ModalDialog& dialog) {
     openDialog = &dialog;
     const int result = ctx.ui.showModal(dialog);
     openDialog = nullptr;
+    if (refreshPending)
+        refreshForChange();
     return result == mrOk;
+}
+
+bool TformSchedule::affectedBy(const Change& change) const {
+    if (!gridVisible || !cbAcademicYear.chosen() || !cbGroup.chosen())
+        return false;
+    return change.everything ||
+           (change.inSemester(academicYearId().toInt(), IsSemestrAutumn) && change.groups.contains(groupId().toLongLong()));
+}
+
+void TformSchedule::refreshForChange() {
+    if (openDialog) {
+        refreshPending = true;
+        return;
+    }
+    refreshPending = false;
+    // The fill empties the lesson clipboard; another clerk's change does not.
+    const int copyDay = CopyWeekDay, copyPair = CopyPairNumber, copyParity = CopyEveryWeek;
+    const bool pasteEnabled = ActionPasteLesson.enabled;
+    try {
+        ActionRefreshExecute();
+    } catch (const SqlError&) {
+        // The grid keeps what it showed; the next change or the clerk's refresh tries again.
+    }
+    CopyWeekDay = copyDay;
+    CopyPairNumber = copyPair;
+    CopyEveryWeek = copyParity;
+    ActionPasteLesson.enabled = pasteEnabled;
+    if (onLiveRefresh)
+        onLiveRefresh();
+}
+
+void TformSchedule::ActionHistoryExecute() {
+    if (!CheckYearGroupCell())
+        return;
+    ShowHistory(false);
+}
+
+void TformSchedule::ActionGroupHistoryExecute() {
+    if (!cbAcademicYear.chosen() || !cbGroup.chosen()) {
+        ctx.ShowInfoMessage(kNoGroup);
+        return;
+    }
+    ShowHistory(true);
+}
+
+void TformSchedule::ShowHistory(bool wholeSemester) {
+    TformLessonHistory history(ctx);
+    history.yearId = academicYearId().toInt();
+    history.autumn = IsSemestrAutumn;
+    history.groupId = groupId().toLongLong();
+    history.groupName = groupName();
+    history.day = wholeSemester ? 0 : focusedDay();
+    history.pair = wholeSemester ? 0 : focusedPair();
+    if (ShowDialog(history))
+        ActionRefreshExecute();
 }
 
 bool TformSchedule::ShowLessonDialog(const QString& formName, int tag) {

@@ -63,6 +63,8 @@ public:
     ActionState ActionCopyLesson{QStringLiteral("Копировать занятие")};
     ActionState ActionCopyLesson2{QStringLiteral("Копировать четное занятие")};
     ActionState ActionPasteLesson{QStringLiteral("Вставить занятие")};
+    ActionState ActionHistory{QStringLiteral("История занятий в ячейке")};
+    ActionState ActionGroupHistory{QStringLiteral("История занятий группы за семестр")};
     ActionState ActionCheckAuditoryEngagement{QStringLiteral("Вывести список занятий с неустановленными аудиториями")};
     ActionState ActionExportByEmployees{QStringLiteral("Экспорт расписания по преподавателям")};
     ActionState ActionExportByGroups1{QStringLiteral("Экспорт расписания по группам факультета (по 1 гр.)")};
@@ -107,6 +109,17 @@ public:
     void ActionCopyLesson2Execute();
     void ActionPasteLessonExecute();
     void ActionCheckAuditoryEngagementExecute();
+    // "История": the changes of the focused cell's lessons of the group, or of the group's whole
+    // semester; the board refreshes when a change was reverted there.
+    void ActionHistoryExecute();
+    void ActionGroupHistoryExecute();
+
+    // Another clerk's change of the board's group in its year and semester refreshes the grid,
+    // keeping the focused cell and the lesson clipboard; while a dialog of the board is open the
+    // refresh waits until it closes.
+    bool affectedBy(const Change& change) const override;
+    void refreshForChange() override;
+    bool refreshPending = false;
     // The spreadsheet exports. They read their own rows: the board's lessons stay as they are.
     void ActionExportByEmployeesExecute();
     void ActionExportByGroups1Execute();
@@ -167,6 +180,7 @@ private:
     // Shows a dialog of the board modally; true when it ended with OK.
     bool ShowDialog(ModalDialog& dialog);
     bool ShowLessonDialog(const QString& formName, int tag);
+    void ShowHistory(bool wholeSemester);
     void OpenReport(const QString& reportName);
     void SetCopyCaption(const QString& caption);
     void RunExport(int kind);

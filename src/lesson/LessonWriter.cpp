@@ -3,6 +3,10 @@
 #include "shell/DataMod.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <algorithm>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -26,7 +30,88 @@ private:
     TDM& dm_;
 };
 
+// Ids as the history's look-up columns keep them: ",3,17," (empty for none).
+QString idList(const QList<qint64>& ids) {
+    QList<qint64> sorted;
+    for (const qint64 id : ids)
+        if (id != 0 && !sorted.contains(id))
+            sorted << id;
+    if (sorted.isEmpty())
+        return QString();
+    std::sort(sorted.begin(), sorted.end());
+    QString text = QStringLiteral(",");
+    for (const qint64 id : sorted)
+        text += QString::number(id) + QLatin1Char(',');
+    return text;
+}
+
+QDate dateOf(const QVariant& v) {
+    if (v.isNull())
+        return QDate();
+    if (v.metaType().id() == QMetaType::QString)
+        return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    return v.toDate();
+}
+
+std::optional<int> optionalInt(const QVariant& v) {
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    return v.toInt();
+}
+
 }  // namespace
+
+QString lessonValuesText(const LessonData& l) {
+    QJsonObject o;
+    o.insert(QStringLiteral("subGroup"), l.subGroup);
+    o.insert(QStringLiteral("parity"), l.parity);
+    o.insert(QStringLiteral("studyType"), l.studyType);
+    o.insert(QStringLiteral("subject"), l.subject);
+    o.insert(QStringLiteral("kafedra"), l.kafedra);
+    o.insert(QStringLiteral("teacher"), l.teacher);
+    o.insert(QStringLiteral("teacher2"), l.teacher2);
+    o.insert(QStringLiteral("auditory"), l.auditory);
+    if (l.begWeekKey)
+        o.insert(QStringLiteral("begWeek"), *l.begWeekKey);
+    if (l.endWeekKey)
+        o.insert(QStringLiteral("endWeek"), *l.endWeekKey);
+    if (l.timeKey)
+        o.insert(QStringLiteral("time"), *l.timeKey);
+    if (l.date.isValid())
+        o.insert(QStringLiteral("date"), l.date.toString(QStringLiteral("yyyy-MM-dd")));
+    o.insert(QStringLiteral("user"), l.user);
+    QJsonArray groups;
+    for (const qint64 g : l.groups)
+        groups.append(g);
+    o.insert(QStringLiteral("groups"), groups);
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+LessonData lessonFromValuesText(const QString& text, const conflicts::Slot& slot) {
+    const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+    LessonData l;
+    l.slot = slot;
+    l.subGroup = o.value(QStringLiteral("subGroup")).toInt();
+    l.parity = o.value(QStringLiteral("parity")).toInt();
+    l.studyType = o.value(QStringLiteral("studyType")).toInt();
+    l.subject = o.value(QStringLiteral("subject")).toInt();
+    l.kafedra = o.value(QStringLiteral("kafedra")).toInt();
+    l.teacher = o.value(QStringLiteral("teacher")).toInt();
+    l.teacher2 = o.value(QStringLiteral("teacher2")).toInt();
+    l.auditory = o.value(QStringLiteral("auditory")).toInt();
+    if (o.contains(QStringLiteral("begWeek")))
+        l.begWeekKey = o.value(QStringLiteral("begWeek")).toInt();
+    if (o.contains(QStringLiteral("endWeek")))
+        l.endWeekKey = o.value(QStringLiteral("endWeek")).toInt();
+    if (o.contains(QStringLiteral("time")))
+        l.timeKey = o.value(QStringLiteral("time")).toInt();
+    if (o.contains(QStringLiteral("date")))
+        l.date = QDate::fromString(o.value(QStringLiteral("date")).toString(), QStringLiteral("yyyy-MM-dd"));
+    l.user = o.value(QStringLiteral("user")).toInt();
+    for (const QJsonValue g : o.value(QStringLiteral("groups")).toArray())
+        l.groups << qint64(g.toDouble());
+    return l;
+}
 
 conflicts::When whenOf(const LessonData& l, int excludeId) {
     conflicts::When w;
@@ -128,17 +213,22 @@ void LessonWriter::beginSlotTransaction(const conflicts::Slot& slot) {
     }
 }
 
-WriteOutcome LessonWriter::insert(const LessonData& lesson, qint64 boardGroup, const QString& confirmedObjects) {
-    return write(0, lesson, lesson.subGroup, boardGroup, confirmedObjects);
+WriteOutcome LessonWriter::insert(const LessonData& lesson, qint64 boardGroup, const QString& confirmedObjects,
+                                  HistoryKind kind) {
+    HistoryNote note;
+    note.kind = kind;
+    return write(0, lesson, lesson.subGroup, boardGroup, confirmedObjects, note);
 }
 
 WriteOutcome LessonWriter::update(int lessonId, const LessonData& lesson, int checkSubGroup,
                                   const QString& confirmedObjects) {
-    return write(lessonId, lesson, checkSubGroup, 0, confirmedObjects);
+    HistoryNote note;
+    note.kind = HistoryKind::Edited;
+    return write(lessonId, lesson, checkSubGroup, 0, confirmedObjects, note);
 }
 
 WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSubGroup, qint64 boardGroup,
-                                 const QString& confirmedObjects) {
+                                 const QString& confirmedObjects, const HistoryNote& note) {
     Rollback guard(dm_);
     beginSlotTransaction(l.slot);
 
@@ -169,31 +259,59 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
         return outcome;
     }
 
+    std::optional<LessonData> before;
+    if (lessonId != 0) {
+        before = load(lessonId);
+        if (!before)
+            throw SqlError(QStringLiteral("Занятие уже удалено другим пользователем."));
+    }
     const int beg = l.begWeekKey.value_or(1);
     const int end = l.endWeekKey.value_or(16);
     int id = lessonId;
     bool groupsWritten = false;
     if (lessonId == 0) {
-        const QString insertLesson = QStringLiteral(
-            "INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, SubGroup, EveryWeek, "
-            "StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, AuditoryID, beg_nedeli, end_nedeli, "
-            "ZUR_user, id_time, Sh_Date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID");
+        const bool withId = note.restoreId != 0;
+        const QString insertLesson =
+            QStringLiteral("INSERT INTO SCHSchedule (") + (withId ? QStringLiteral("ID, ") : QString()) +
+            QStringLiteral("AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, SubGroup, EveryWeek, "
+                           "StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, AuditoryID, beg_nedeli, end_nedeli, "
+                           "ZUR_user, id_time, Sh_Date) VALUES (") +
+            (withId ? QStringLiteral("?, ") : QString()) +
+            QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID");
         QString sql = insertLesson;
-        QVariantList values{l.slot.year, l.slot.autumn, l.slot.day, l.slot.pair, l.subGroup, l.parity, l.studyType,
-                            l.subject, l.teacher, l.teacher2, l.kafedra, l.auditory, beg, end, l.user,
-                            nullable(l.timeKey), dateValue(l.date)};
-        // On PostgreSQL the lesson and its stream groups go in one statement: one round trip fewer.
-        groupsWritten = dm_.engine() == Engine::PostgreSQL && !l.groups.isEmpty();
+        QVariantList values;
+        if (withId)
+            values << note.restoreId;
+        values << l.slot.year << l.slot.autumn << l.slot.day << l.slot.pair << l.subGroup << l.parity << l.studyType
+               << l.subject << l.teacher << l.teacher2 << l.kafedra << l.auditory << beg << end << l.user
+               << nullable(l.timeKey) << dateValue(l.date);
+        // On PostgreSQL the lesson, its stream groups and its history row go in one statement:
+        // two round trips fewer.
+        groupsWritten = dm_.engine() == Engine::PostgreSQL;
         if (groupsWritten) {
-            QStringList rows;
-            for (const qint64 g : l.groups) {
-                rows << QStringLiteral("(CAST(? AS INTEGER))");
-                values << g;
+            sql = QStringLiteral("WITH lesson AS (") + insertLesson + QStringLiteral(")");
+            if (!l.groups.isEmpty()) {
+                QStringList rows;
+                for (const qint64 g : l.groups) {
+                    rows << QStringLiteral("(CAST(? AS INTEGER))");
+                    values << g;
+                }
+                sql += QStringLiteral(", lesson_groups AS (INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) SELECT "
+                                      "lesson.ID, g.GroupID FROM lesson CROSS JOIN (VALUES ") +
+                       rows.join(QStringLiteral(", ")) + QStringLiteral(") AS g (GroupID))");
             }
-            sql = QStringLiteral("WITH lesson AS (") + insertLesson +
-                  QStringLiteral(") INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) SELECT lesson.ID, g.GroupID FROM "
-                                 "lesson CROSS JOIN (VALUES ") +
-                  rows.join(QStringLiteral(", ")) + QStringLiteral(") AS g (GroupID) RETURNING ScheduleID");
+            // The history row's values after its lesson id, typed as the columns are.
+            const QStringList marks{QStringLiteral("CAST(? AS SMALLINT)"),
+                                    QStringLiteral("(SELECT login FROM ZUR_User WHERE id_ZUR_user = ?)"),
+                                    QStringLiteral("CAST(? AS INTEGER)"),   QStringLiteral("CAST(? AS SMALLINT)"),
+                                    QStringLiteral("CAST(? AS INTEGER)"),   QStringLiteral("CAST(? AS SMALLINT)"),
+                                    QStringLiteral("CAST(? AS VARCHAR)"),   QStringLiteral("CAST(? AS VARCHAR)"),
+                                    QStringLiteral("CAST(? AS VARCHAR)"),   QStringLiteral("CAST(? AS TEXT)"),
+                                    QStringLiteral("CAST(? AS TEXT)"),      QStringLiteral("CAST(? AS INTEGER)")};
+            values << historyValues(0, l.slot, nullptr, &l, note, historyUser(l)).mid(1);
+            sql += QStringLiteral(", history AS (INSERT INTO SCHScheduleHistory (") + historyColumns() +
+                   QStringLiteral(") SELECT lesson.ID, ") + marks.join(QStringLiteral(", ")) +
+                   QStringLiteral(" FROM lesson) SELECT ID FROM lesson");
         }
         QSqlQuery& q = dm_.run(sql, values);
         if (!q.next())
@@ -222,6 +340,8 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
                         rows.join(QStringLiteral(", ")),
                     groupValues);
     }
+    if (!groupsWritten)
+        writeHistory(id, l.slot, before ? &*before : nullptr, &l, note, historyUser(l));
     dm_.commit();
     outcome.lessonId = id;
     return outcome;
@@ -246,11 +366,149 @@ bool LessonWriter::changeAuditory(int lessonId, const conflicts::Slot& slot, int
     beginSlotTransaction(slot);
     if (auditory != 0 && auditoryTaken(slot, parity, auditory))
         return false;
-    QSqlQuery& q = dm_.run(QStringLiteral("UPDATE SCHSchedule SET AuditoryID = ? WHERE ID = ?"), {auditory, lessonId});
-    if (q.numRowsAffected() == 0)
+    const std::optional<LessonData> before = load(lessonId);
+    if (!before)
         throw SqlError(QStringLiteral("Занятие уже удалено другим пользователем."));
+    dm_.execute(QStringLiteral("UPDATE SCHSchedule SET AuditoryID = ? WHERE ID = ?"), {auditory, lessonId});
+    LessonData after = *before;
+    after.auditory = auditory;
+    HistoryNote note;
+    note.kind = HistoryKind::AuditoryChanged;
+    writeHistory(lessonId, before->slot, &*before, &after, note, author_);
     dm_.commit();
     return true;
+}
+
+bool LessonWriter::remove(int lessonId, const conflicts::Slot& slot) {
+    HistoryNote note;
+    note.kind = HistoryKind::Deleted;
+    Rollback guard(dm_);
+    beginSlotTransaction(slot);
+    const std::optional<LessonData> before = load(lessonId);
+    if (!before)
+        return false;
+    // The lesson's stream-group rows go with it (the database cascades the delete).
+    dm_.execute(QStringLiteral("DELETE FROM SCHSchedule WHERE ID = ?"), {lessonId});
+    writeHistory(lessonId, before->slot, &*before, nullptr, note, author_);
+    dm_.commit();
+    return true;
+}
+
+std::optional<LessonData> LessonWriter::load(int lessonId) {
+    QSqlQuery& q = dm_.run(
+        QStringLiteral("SELECT s.AcadYearID, s.IsSemestrAutumn, s.WeekDayID, s.PairNumber, s.SubGroup, s.EveryWeek, "
+                       "s.StudyTypeID, s.SubjectID, s.KafedraID, s.EmployeeID, s.EmployeeID2, s.AuditoryID, s.beg_nedeli, "
+                       "s.end_nedeli, s.id_time, s.Sh_Date, s.ZUR_user, sg.GroupID FROM SCHSchedule s LEFT JOIN "
+                       "SCHScheduleGroups sg ON sg.ScheduleID = s.ID WHERE s.ID = ? ORDER BY sg.GroupID"),
+        {lessonId});
+    std::optional<LessonData> found;
+    while (q.next()) {
+        if (!found) {
+            LessonData l;
+            l.slot.year = q.value(0).toInt();
+            l.slot.autumn = q.value(1).toInt();
+            l.slot.day = q.value(2).toInt();
+            l.slot.pair = q.value(3).toInt();
+            l.subGroup = q.value(4).toInt();
+            l.parity = q.value(5).toInt();
+            l.studyType = q.value(6).toInt();
+            l.subject = q.value(7).toInt();
+            l.kafedra = q.value(8).toInt();
+            l.teacher = q.value(9).toInt();
+            l.teacher2 = q.value(10).toInt();
+            l.auditory = q.value(11).toInt();
+            l.begWeekKey = optionalInt(q.value(12));
+            l.endWeekKey = optionalInt(q.value(13));
+            l.timeKey = optionalInt(q.value(14));
+            l.date = dateOf(q.value(15));
+            l.user = q.value(16).toInt();
+            found = l;
+        }
+        if (!q.value(17).isNull())
+            found->groups << q.value(17).toLongLong();
+    }
+    q.finish();
+    return found;
+}
+
+QString LessonWriter::historyColumns() {
+    return QStringLiteral("ScheduleID, Kind, UserLogin, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, Groups, "
+                          "Teachers, Auditories, ValuesBefore, ValuesAfter, RevertOf");
+}
+
+QVariantList LessonWriter::historyValues(int lessonId, const conflicts::Slot& slot, const LessonData* before,
+                                         const LessonData* after, const HistoryNote& note, int userId) const {
+    QList<qint64> groups, teachers, auditories;
+    for (const LessonData* l : {before, after}) {
+        if (!l)
+            continue;
+        groups << l->groups;
+        teachers << l->teacher << l->teacher2;
+        auditories << l->auditory;
+    }
+    const QVariant noText{QMetaType(QMetaType::QString)};
+    return {lessonId,
+            int(note.kind),
+            userId != 0 ? userId : author_,
+            slot.year,
+            slot.autumn,
+            slot.day,
+            slot.pair,
+            idList(groups),
+            idList(teachers),
+            idList(auditories),
+            before ? QVariant(lessonValuesText(*before)) : noText,
+            after ? QVariant(lessonValuesText(*after)) : noText,
+            note.revertOf != 0 ? QVariant(note.revertOf) : QVariant(QMetaType(QMetaType::Int))};
+}
+
+void LessonWriter::writeHistory(int lessonId, const conflicts::Slot& slot, const LessonData* before,
+                                const LessonData* after, const HistoryNote& note, int userId) {
+    dm_.execute(QStringLiteral("INSERT INTO SCHScheduleHistory (") + historyColumns() +
+                    QStringLiteral(") VALUES (?, ?, (SELECT login FROM ZUR_User WHERE id_ZUR_user = ?), ?, ?, ?, ?, ?, ?, "
+                                   "?, ?, ?, ?)"),
+                historyValues(lessonId, slot, before, after, note, userId));
+}
+
+WriteOutcome LessonWriter::revert(int historyId, const QString& confirmedObjects) {
+    QSqlQuery& q = dm_.run(QStringLiteral("SELECT ScheduleID, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
+                                          "ValuesBefore FROM SCHScheduleHistory WHERE ID = ?"),
+                           {historyId});
+    if (!q.next())
+        throw SqlError(QStringLiteral("Запись истории не найдена."));
+    const int lessonId = q.value(0).toInt();
+    conflicts::Slot slot;
+    slot.year = q.value(1).toInt();
+    slot.autumn = q.value(2).toInt();
+    slot.day = q.value(3).toInt();
+    slot.pair = q.value(4).toInt();
+    const QString beforeText = q.value(5).toString();
+    q.finish();
+    HistoryNote note;
+    note.kind = HistoryKind::Reverted;
+    note.revertOf = historyId;
+    if (beforeText.isEmpty()) {
+        // The change added the lesson: taking it away again.
+        Rollback guard(dm_);
+        beginSlotTransaction(slot);
+        const std::optional<LessonData> now = load(lessonId);
+        if (!now)
+            throw SqlError(QStringLiteral("Занятие уже удалено."));
+        dm_.execute(QStringLiteral("DELETE FROM SCHSchedule WHERE ID = ?"), {lessonId});
+        writeHistory(lessonId, slot, &*now, nullptr, note, author_);
+        dm_.commit();
+        WriteOutcome outcome;
+        outcome.lessonId = lessonId;
+        return outcome;
+    }
+    const LessonData earlier = lessonFromValuesText(beforeText, slot);
+    QSqlQuery& exists = dm_.run(QStringLiteral("SELECT COUNT(*) FROM SCHSchedule WHERE ID = ?"), {lessonId});
+    const bool present = exists.next() && exists.value(0).toInt() > 0;
+    exists.finish();
+    if (present)
+        return write(lessonId, earlier, earlier.subGroup, 0, confirmedObjects, note);
+    note.restoreId = lessonId;
+    return write(0, earlier, earlier.subGroup, 0, confirmedObjects, note);
 }
 
 }  // namespace tt

@@ -48,6 +48,13 @@ struct CheckResult {
     QString offObjects;           // the teacher and auditory for whom the slot is not working
 };
 
+// What a write did to a lesson, as its history row says.
+enum class HistoryKind { Added = 1, Edited = 2, AuditoryChanged = 3, Deleted = 4, Pasted = 5, Reverted = 6 };
+
+// A lesson's values as a history row keeps them (JSON text), and back; the slot is the row's own.
+QString lessonValuesText(const LessonData& lesson);
+LessonData lessonFromValuesText(const QString& text, const conflicts::Slot& slot);
+
 // The answer of a write.
 struct WriteOutcome {
     enum Kind { Saved, CellTaken, GroupBusy, GroupNotWorking, ObjectNotWorking, ObjectsBusy } kind = Saved;
@@ -60,9 +67,15 @@ class LessonWriter {
 public:
     explicit LessonWriter(TDM& dm);
 
+    // The clerk whose login the history rows of deletes and auditory changes name (a save names
+    // the lesson's own user). On PostgreSQL the server names the clerk of the session anyway.
+    void setAuthor(int userId) { author_ = userId; }
+
     // Inserts a new lesson. confirmedObjects is the teacher/auditory clash the clerk accepted
     // (empty when none). Database errors are thrown after the transaction is rolled back.
-    WriteOutcome insert(const LessonData& lesson, qint64 boardGroup, const QString& confirmedObjects);
+    // kind is Added or Pasted, as the history should say.
+    WriteOutcome insert(const LessonData& lesson, qint64 boardGroup, const QString& confirmedObjects,
+                        HistoryKind kind = HistoryKind::Added);
     // Rewrites an existing lesson (its slot, subgroup and parity stay).
     WriteOutcome update(int lessonId, const LessonData& lesson, int checkSubGroup, const QString& confirmedObjects);
 
@@ -72,6 +85,16 @@ public:
     // Changes the auditory of one lesson (0 takes it away) when no other lesson of the slot with
     // an overlapping parity uses it; false when it was taken meanwhile.
     bool changeAuditory(int lessonId, const conflicts::Slot& slot, int parity, int auditory);
+
+    // Deletes a lesson with its stream groups; false when it was deleted meanwhile.
+    bool remove(int lessonId, const conflicts::Slot& slot);
+
+    // Brings a lesson back to what it was before the change of history row historyId, through
+    // the same checks as a save: an add is undone by deleting the lesson, an edit or auditory
+    // change by writing the earlier values, a delete by adding the lesson again under its own
+    // id. The revert is a history row of its own. A lesson deleted or brought back meanwhile is
+    // thrown as SqlError with a message for the clerk.
+    WriteOutcome revert(int historyId, const QString& confirmedObjects);
 
     // The two keys of the PostgreSQL advisory lock that serialises the writers of one slot.
     static constexpr int kSlotLockClass = 0x54540001;
@@ -86,11 +109,27 @@ private:
     // busy or not working. lessonId is an edited lesson that never counts against itself (0 for a
     // new one); checkSubGroup is the subgroup the group checks are made for.
     CheckResult check(const LessonData& lesson, int lessonId, int checkSubGroup, qint64 boardGroup);
+    struct HistoryNote {
+        HistoryKind kind = HistoryKind::Added;
+        int restoreId = 0;  // a deleted lesson added again under its own id
+        int revertOf = 0;   // the history row a revert undoes
+    };
     WriteOutcome write(int lessonId, const LessonData& lesson, int checkSubGroup, qint64 boardGroup,
-                       const QString& confirmedObjects);
+                       const QString& confirmedObjects, const HistoryNote& note);
+    // The lesson as stored now, read inside the writing transaction; none when it is gone.
+    std::optional<LessonData> load(int lessonId);
+    // The history row of a write: the statement's columns and values.
+    static QString historyColumns();
+    // Whom the history row of a save names: the author when one is set, else the lesson's user.
+    int historyUser(const LessonData& lesson) const { return author_ != 0 ? author_ : lesson.user; }
+    QVariantList historyValues(int lessonId, const conflicts::Slot& slot, const LessonData* before,
+                               const LessonData* after, const HistoryNote& note, int userId) const;
+    void writeHistory(int lessonId, const conflicts::Slot& slot, const LessonData* before, const LessonData* after,
+                      const HistoryNote& note, int userId);
     // Begins the writing transaction holding the lock that serialises the writers of the slot.
     void beginSlotTransaction(const conflicts::Slot& slot);
     TDM& dm_;
+    int author_ = 0;
 };
 
 }  // namespace tt

@@ -67,7 +67,9 @@ void TformSCHEDULEChangeAuditory::cmdOKClick() {
     // Writes under the slot's lock, where the auditory is looked at once more.
     auto apply = [&](int auditory) {
         try {
-            if (LessonWriter(ctx_.DM).changeAuditory(cell.chosenLessonId(), slot, cell.chosenParity(), auditory))
+            LessonWriter writer(ctx_.DM);
+            writer.setAuthor(ctx_.CurrentUserId);
+            if (writer.changeAuditory(cell.chosenLessonId(), slot, cell.chosenParity(), auditory))
                 return true;
             ctx_.ShowInfoMessage(taken);
         } catch (const SqlError& e) {

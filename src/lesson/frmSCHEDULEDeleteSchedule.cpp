@@ -1,5 +1,7 @@
 #include "frmSCHEDULEDeleteSchedule.h"
 
+#include "LessonWriter.h"
+#include "board/frmSchedule.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 
@@ -38,8 +40,12 @@ void TformSCHEDULEDeleteSchedule::cmdOKClick() {
     }
     if (!ctx_.ui.confirmYesNo(QStringLiteral("Вы действительно хотите УДАЛИТЬ текущее занятие с расписания?")))
         return;
-    // The lesson's stream-group rows go with it (the database cascades the delete).
-    ctx_.DM.execute(QStringLiteral("DELETE FROM SCHSchedule WHERE ID = ?"), {cell.chosenLessonId()});
+    // Under the slot's lock, with its history row; a lesson deleted meanwhile is gone all the same.
+    const TformSchedule& b = cell.board();
+    const conflicts::Slot slot{b.academicYearId().toLongLong(), b.IsSemestrAutumn, cell.WeekDay, cell.PairN};
+    LessonWriter writer(ctx_.DM);
+    writer.setAuthor(ctx_.CurrentUserId);
+    writer.remove(cell.chosenLessonId(), slot);
     closeWith(mrOk);
 }
 

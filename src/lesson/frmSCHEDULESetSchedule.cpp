@@ -684,6 +684,7 @@ void TformSCHEDULESetSchedule::SaveLesson(int parity) {
     const int lessonId = addMode ? 0 : strScheduleIDs.value(cbSubGroup.index).toInt();
     const LessonData l = lessonData(parity, checkSubGroup);
     LessonWriter writer(ctx_.DM);
+    writer.setAuthor(ctx_.CurrentUserId);
     QString groupNames;
     for (const QString& n : lbJointGroups)
         groupNames += n + QStringLiteral("\r\n");
@@ -716,7 +717,8 @@ void TformSCHEDULESetSchedule::SaveLesson(int parity) {
     for (int attempt = 0; attempt < kMaxSaveAttempts; ++attempt) {
         WriteOutcome outcome;
         try {
-            outcome = addMode ? writer.insert(l, boardGroup, confirmed) : writer.update(lessonId, l, checkSubGroup, confirmed);
+            outcome = addMode ? writer.insert(l, boardGroup, confirmed,
+                                               Tag == kPaste ? HistoryKind::Pasted : HistoryKind::Added) : writer.update(lessonId, l, checkSubGroup, confirmed);
         } catch (const SqlError& e) {
             ctx_.ShowErrorMessage(QStringLiteral("Ошибка при попытке записи данных:\r\n<<") + e.message() +
                                   QStringLiteral(">>"));

@@ -85,4 +85,30 @@ void keepParametersOutOfLog(const QSqlDatabase& db) {
         Result(PQexec(conn, stmt));
 }
 
+QStringList takeNotifications(const QSqlDatabase& db, const QString& channel) {
+    QStringList payloads;
+    const QVariant v = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return payloads;
+    PGconn* conn = *static_cast<PGconn* const*>(v.constData());
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return payloads;
+    PQconsumeInput(conn);
+    const QByteArray name = channel.toUtf8();
+    while (PGnotify* n = PQnotifies(conn)) {
+        if (name == n->relname)
+            payloads << QString::fromUtf8(n->extra);
+        PQfreemem(n);
+    }
+    return payloads;
+}
+
+bool connectionBroken(const QSqlDatabase& db) {
+    const QVariant v = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return false;
+    PGconn* conn = *static_cast<PGconn* const*>(v.constData());
+    return !conn || PQstatus(conn) != CONNECTION_OK;
+}
+
 }  // namespace tt::pg

@@ -27,4 +27,13 @@ Rows execParams(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 // the database's and the accounts' own settings (postgres_security.sql) still apply.
 void keepParametersOutOfLog(const QSqlDatabase& db);
 
+// The payloads of the notifications on the channel that libpq has received on the connection and
+// nobody has taken yet; reads only what the socket already holds (no round trip to the server).
+// Qt's driver misses notifications that arrive while it reads a forward-only result.
+QStringList takeNotifications(const QSqlDatabase& db, const QString& channel);
+
+// Whether libpq already knows the connection is gone (the server closed it); asks nothing of the
+// server. False for a connection that is not to PostgreSQL.
+bool connectionBroken(const QSqlDatabase& db);
+
 }  // namespace tt::pg

@@ -12,7 +12,8 @@ namespace {
 // Upgrade steps: entry i brings version i + 1 to version i + 2. Each names a script of the
 // resource folder; scripts hold statements for both engines, like the schema itself.
 const QStringList kUpgradeScripts = {QStringLiteral("upgrade_2.sql"), QStringLiteral("upgrade_3.sql"),
-                                     QStringLiteral("upgrade_4.sql"), QStringLiteral("upgrade_5.sql")};
+                                     QStringLiteral("upgrade_4.sql"), QStringLiteral("upgrade_5.sql"),
+                                     QStringLiteral("upgrade_6.sql")};
 // The version whose upgrade brings the name folds; they are computed by the program.
 constexpr int kNameFoldsVersion = 5;
 
@@ -74,6 +75,38 @@ const char* loginAnswersPostgres =
     "CREATE TABLE zur_login_answer (pid INTEGER NOT NULL, session_start TIMESTAMPTZ NOT NULL, "
     "stage_login TEXT, stage_password TEXT, user_id INTEGER, password_state INTEGER, message TEXT, "
     "required_version INTEGER, PRIMARY KEY (pid, session_start))";
+// A history row goes on to the change log; history is never changed or deleted. On PostgreSQL a
+// change-log row is not stored but sent to the listening clients.
+#define TT_HISTORY_TO_LOG                                                                                   \
+    "INSERT INTO SCHChangeLog (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, Groups, Teachers, Auditories) " \
+    "VALUES (NEW.AcadYearID, NEW.IsSemestrAutumn, NEW.WeekDayID, NEW.PairNumber, NEW.Groups, NEW.Teachers, "     \
+    "NEW.Auditories);"
+#define TT_HISTORY_FIXED_MESSAGE "История занятий не изменяется и не удаляется."
+const char* historyTriggersSqlite =
+    "CREATE TRIGGER tr_schschedulehistory_log AFTER INSERT ON SCHScheduleHistory BEGIN " TT_HISTORY_TO_LOG " END\n;;\n"
+    "CREATE TRIGGER tr_schschedulehistory_update BEFORE UPDATE ON SCHScheduleHistory BEGIN "
+    "SELECT RAISE(ABORT, '" TT_HISTORY_FIXED_MESSAGE "'); END\n;;\n"
+    "CREATE TRIGGER tr_schschedulehistory_delete BEFORE DELETE ON SCHScheduleHistory BEGIN "
+    "SELECT RAISE(ABORT, '" TT_HISTORY_FIXED_MESSAGE "'); END\n;;\n"
+    "CREATE TRIGGER tr_schchangelog_trim AFTER INSERT ON SCHChangeLog BEGIN "
+    "DELETE FROM SCHChangeLog WHERE ID <= NEW.ID - 1000; END";
+const char* historyTriggersPostgres =
+    "CREATE OR REPLACE FUNCTION schschedulehistory_log() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN " TT_HISTORY_TO_LOG
+    " RETURN NULL; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_schschedulehistory_log AFTER INSERT ON SCHScheduleHistory FOR EACH ROW "
+    "EXECUTE FUNCTION schschedulehistory_log()\n;;\n"
+    "CREATE OR REPLACE FUNCTION schschedulehistory_fixed() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN "
+    "RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege', MESSAGE = '" TT_HISTORY_FIXED_MESSAGE "'; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_schschedulehistory_fixed BEFORE UPDATE OR DELETE ON SCHScheduleHistory FOR EACH ROW "
+    "EXECUTE FUNCTION schschedulehistory_fixed()\n;;\n"
+    "CREATE OR REPLACE FUNCTION schchangelog_notify() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN "
+    "PERFORM pg_notify('tt_changes', concat_ws('|', COALESCE(NEW.AcadYearID::text, ''), "
+    "COALESCE(NEW.IsSemestrAutumn::text, ''), COALESCE(NEW.WeekDayID::text, ''), COALESCE(NEW.PairNumber::text, ''), "
+    "COALESCE(NEW.Groups, ''), COALESCE(NEW.Teachers, ''), COALESCE(NEW.Auditories, ''))); RETURN NULL; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_schchangelog_notify BEFORE INSERT ON SCHChangeLog FOR EACH ROW "
+    "EXECUTE FUNCTION schchangelog_notify()";
+#undef TT_HISTORY_FIXED_MESSAGE
+#undef TT_HISTORY_TO_LOG
 #undef TT_WEEKS_BACKWARDS_MESSAGE
 #undef TT_WEEKS_BACKWARDS
 #undef TT_WEEK_NUMBER
@@ -97,6 +130,9 @@ QString scriptText(const QString& name, Engine engine) {
     text.replace(QStringLiteral("@WEEK_RANGE_CHECK@"),
                  QString::fromUtf8(pg ? weekRangeCheckPostgres : weekRangeCheckSqlite));
     text.replace(QStringLiteral("@LOGIN_ANSWERS@"), pg ? QString::fromLatin1(loginAnswersPostgres) : QString());
+    text.replace(QStringLiteral("@NOW@"), pg ? QStringLiteral("LOCALTIMESTAMP") : QStringLiteral("(datetime('now', 'localtime'))"));
+    text.replace(QStringLiteral("@HISTORY_TRIGGERS@"),
+                 QString::fromUtf8(pg ? historyTriggersPostgres : historyTriggersSqlite));
     text.replace(QStringLiteral("@GROUPS_OF_LESSON@"),
                  QString::fromLatin1(pg ? groupsOfLessonPostgres : groupsOfLessonSqlite));
     return text;

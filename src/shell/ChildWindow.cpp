@@ -1,5 +1,7 @@
 #include "ChildWindow.h"
 
+#include "ChangeFeed.h"
+
 #include "UnitCommon.h"
 #include "board/frmSchedule.h"
 #include "reference/frmAuditoryList.h"
@@ -18,7 +20,21 @@ namespace tt {
 ChildWindow::ChildWindow(AppContext& context, int number, QString caption)
     : ctx(context), number_(number), caption_(std::move(caption)) {}
 
+void ChildWindow::followChanges() {
+    if (feedToken_ != 0 || !ctx.changeFeed)
+        return;
+    feedToken_ = ctx.changeFeed->subscribe([this](const Change& change) {
+        if (!affectedBy(change))
+            return;
+        refreshForChange();
+    });
+}
+
+bool ChildWindow::affectedBy(const Change& change) const { return change.everything; }
+
 ChildWindow::~ChildWindow() {
+    if (feedToken_ != 0 && ctx.changeFeed)
+        ctx.changeFeed->unsubscribe(feedToken_);
     if (number_ > 0 && number_ < kWindowSlots && ctx.Windows[number_] == this) {
         ctx.Windows[number_] = nullptr;
         ctx.WindowCaptions[number_].clear();

@@ -3,11 +3,13 @@
 // numbered windows that the dispatcher opens.
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace tt {
 
 class AppContext;
+struct Change;
 
 class ChildWindow {
 public:
@@ -23,11 +25,20 @@ public:
     // Empties the window's registry slot; the window is freed after it.
     virtual void FormClose();
 
+    // Windows that show lessons follow the changes other clerks make (the context's change
+    // feed): each change that affectedBy() accepts calls refreshForChange(), then onLiveRefresh
+    // (the widget shows the new state). Subscribed once, until the window is freed.
+    void followChanges();
+    virtual bool affectedBy(const Change& change) const;
+    virtual void refreshForChange() {}
+    std::function<void()> onLiveRefresh;
+
 protected:
     AppContext& ctx;
 
 private:
     int number_;
+    int feedToken_ = 0;
     QString caption_;
 };
 

@@ -100,6 +100,7 @@ qint64 TDM::reconnectWaitMs() const {
 void TDM::open() {
     close();
     db_ = openDatabase(target_, connectionName_);
+    ++generation_;
     wanted_ = true;
     lost_ = false;
     inTransaction_ = false;
@@ -155,6 +156,7 @@ void TDM::reopen() {
         throw SqlError(QStringLiteral("Нет соединения с сервером базы данных: %1").arg(e.message()),
                        e.code().isEmpty() ? lostCode() : e.code());
     }
+    ++generation_;
     lost_ = false;
     delayMs_ = 0;
 }

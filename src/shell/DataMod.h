@@ -70,6 +70,12 @@ public:
     void rollback();
     bool inTransaction() const { return inTransaction_; }
 
+    // The connection as it is now, without opening it again (invalid when there is none), and a
+    // number that grows with every open: a listener subscribed on an earlier connection
+    // subscribes again.
+    const QSqlDatabase& currentConnection() const { return db_; }
+    quint64 generation() const { return generation_; }
+
     // Statements sent on the connection since it was opened or the count was reset.
     qint64 statementCount() const;
     void resetStatementCount();
@@ -106,6 +112,7 @@ private:
     int delayMs_ = 0;
     QDeadlineTimer nextAttempt_;
     qint64 countBase_ = 0;
+    quint64 generation_ = 0;
 };
 
 }  // namespace tt

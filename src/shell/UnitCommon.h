@@ -14,6 +14,7 @@ namespace tt {
 
 class TDM;
 class ChildWindow;
+class ChangeFeed;
 
 inline constexpr int kWindowSlots = 21;
 
@@ -25,6 +26,8 @@ public:
 
     TDM& DM;
     UserInteraction& ui;
+    // What other clerks change, when the program follows it (none in tests that do not).
+    ChangeFeed* changeFeed = nullptr;
 
     // The logged-in user.
     bool LoginFailed = true;

@@ -1,6 +1,7 @@
 #include "LessonDialogs.h"
 
 #include "LessonEditorDialog.h"
+#include "LessonHistoryDialog.h"
 #include "PickerDialogs.h"
 #include "QtUserInteraction.h"
 #include "WindowRegistration.h"
@@ -274,6 +275,7 @@ void registerLessonDialogs(AppContext& ctx) {
     registerLogicDialog<TformSelectAuditory, SelectAuditoryDialog>(ctx, TformSelectAuditory(ctx).formName());
     registerLogicDialog<TformSelectEmployee, SelectEmployeeDialog>(ctx, TformSelectEmployee(ctx).formName());
     registerLogicDialog<TformFindEmployee, FindEmployeeDialog>(ctx, TformFindEmployee(ctx).formName());
+    registerLessonHistoryDialog(ctx);
 }
 
 }  // namespace tt

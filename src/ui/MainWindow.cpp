@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "shell/ChangeFeed.h"
+
 #include "MergeableWindow.h"
 #include "shell/UnitCommon.h"
 
@@ -90,9 +92,11 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
 
 MainWindow::~MainWindow() {
     // The child frames own logic objects that refer to the context; free them while this
-    // window's members are still alive.
+    // window's members are still alive. The feed goes after them: they leave it first.
     for (QMdiSubWindow* window : mdi_->subWindowList())
         delete window;
+    if (ctx_.changeFeed == feed_.get())
+        ctx_.changeFeed = nullptr;
 }
 
 QMenu* MainWindow::frameMenu(int group, const QString& title) {
@@ -199,6 +203,11 @@ void MainWindow::buildStatusBar() {
         statusBar()->addWidget(panel);
         statusPanels_.append(panel);
     }
+    feedState_ = new QLabel(statusBar());
+    feedState_->setObjectName(QStringLiteral("StatusConnection"));
+    feedState_->setStyleSheet(QStringLiteral("color: #800000"));
+    feedState_->setVisible(false);
+    statusBar()->addPermanentWidget(feedState_);
 }
 
 QString MainWindow::statusPanelText(int panel) const {
@@ -219,7 +228,18 @@ void MainWindow::run(const std::function<void()>& handler) {
 
 bool MainWindow::formCreate() {
     run([this] { logic_.FormCreate(); });
-    return !logic_.terminateRequested() && !ctx_.LoginFailed;
+    const bool goOn = !logic_.terminateRequested() && !ctx_.LoginFailed;
+    if (goOn && !feed_) {
+        // From the login on, the open windows follow the other clerks' changes.
+        feed_ = std::make_unique<ChangeFeed>(ctx_.DM);
+        connect(feed_.get(), &ChangeFeed::connectionStateChanged, this, [this](const QString& message) {
+            feedState_->setText(message);
+            feedState_->setVisible(!message.isEmpty());
+        });
+        ctx_.changeFeed = feed_.get();
+        feed_->start();
+    }
+    return goOn;
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

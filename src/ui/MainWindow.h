@@ -18,6 +18,8 @@ class QMdiSubWindow;
 
 namespace tt {
 
+class ChangeFeed;
+
 // Makes the widget that shows a numbered child window's logic object.
 using ChildWidgetFactory = std::function<std::unique_ptr<QWidget>(ChildWindow& logic, AppContext& ctx)>;
 void registerChildWindowWidget(int number, ChildWidgetFactory factory);
@@ -41,6 +43,8 @@ public:
 
     void refreshFromLogic() override;
     QString statusPanelText(int panel) const;
+    // What other clerks change, followed from the login on; none before it.
+    ChangeFeed* changeFeed() const { return feed_.get(); }
     QMdiArea* mdiArea() const { return mdi_; }
 
     // WindowHost
@@ -81,6 +85,8 @@ private:
     QAction* windowListEnd_ = nullptr;
     QList<QAction*> windowList_;
     bool shownOnce_ = false;
+    std::unique_ptr<ChangeFeed> feed_;
+    QLabel* feedState_ = nullptr;
 };
 
 }  // namespace tt

@@ -264,9 +264,11 @@ OccupancyViewWindow::OccupancyViewWindow(TformSCHEDULEView& logic, AppContext& c
     editMenu_->setObjectName(QStringLiteral("MenuEdit"));
     editMenu_->addAction(refresh_);
     refreshFromLogic();
+    logic_.onLiveRefresh = [this] { refreshFromLogic(); };
 }
 
 OccupancyViewWindow::~OccupancyViewWindow() {
+    logic_.onLiveRefresh = nullptr;
     delete actionsMenu_;
     delete editMenu_;
 }

@@ -173,6 +173,9 @@ ScheduleBoardWindow::ScheduleBoardWindow(TformSchedule& logic, AppContext& ctx, 
                         &TformSchedule::ActionPasteLessonExecute, u'В', QKeySequence(Qt::CTRL | Qt::Key_V));
     checkAuditories_ = makeAction(logic.ActionCheckAuditoryEngagement, QStringLiteral("ActionCheckAuditoryEngagement"),
                                   &TformSchedule::ActionCheckAuditoryEngagementExecute, u'В');
+    history_ = makeAction(logic.ActionHistory, QStringLiteral("ActionHistory"), &TformSchedule::ActionHistoryExecute, u'И');
+    groupHistory_ = makeAction(logic.ActionGroupHistory, QStringLiteral("ActionGroupHistory"),
+                               &TformSchedule::ActionGroupHistoryExecute, u'Г');
     exportByEmployees_ = makeAction(logic.ActionExportByEmployees, QStringLiteral("ActionExportByEmployees"),
                                     &TformSchedule::ActionExportByEmployeesExecute, u'Э');
     exportByGroups1_ = makeAction(logic.ActionExportByGroups1, QStringLiteral("ActionExportByGroups1"),
@@ -204,9 +207,12 @@ ScheduleBoardWindow::ScheduleBoardWindow(TformSchedule& logic, AppContext& ctx, 
     layout->addStretch(0);
     buildMenus();
     refreshFromLogic();
+    // Another clerk's change refreshed the logic: the grid shows it, its focus and scroll kept.
+    logic_.onLiveRefresh = [this] { refreshFromLogic(); };
 }
 
 ScheduleBoardWindow::~ScheduleBoardWindow() {
+    logic_.onLiveRefresh = nullptr;
     // The merged menus may still be on the main window's bar; they go with the board.
     delete actionsMenu_;
     delete editMenu_;
@@ -428,6 +434,9 @@ void ScheduleBoardWindow::buildMenus() {
     popup_->addAction(copyEven_);
     popup_->addAction(paste_);
     popup_->addSeparator();
+    popup_->addAction(history_);
+    popup_->addAction(groupHistory_);
+    popup_->addSeparator();
     popup_->addAction(refresh_);
 
     // The merged menus live on the main window's bar while the board is active; they are not
@@ -442,6 +451,8 @@ void ScheduleBoardWindow::buildMenus() {
     actionsMenu_->addSeparator();
     actionsMenu_->addSeparator();
     actionsMenu_->addAction(checkAuditories_);
+    actionsMenu_->addAction(history_);
+    actionsMenu_->addAction(groupHistory_);
     actionsMenu_->addSeparator();
     // The exports end the menu.
     actionsMenu_->addAction(print_);

@@ -85,6 +85,8 @@ private:
     QAction* copyEven_ = nullptr;
     QAction* paste_ = nullptr;
     QAction* checkAuditories_ = nullptr;
+    QAction* history_ = nullptr;
+    QAction* groupHistory_ = nullptr;
     QAction* exportByEmployees_ = nullptr;
     QAction* exportByGroups1_ = nullptr;
     QAction* exportByGroups2_ = nullptr;

@@ -1,5 +1,7 @@
 #include "frmSCHEDULEView.h"
 
+#include "shell/ChangeFeed.h"
+
 #include "pickers/frmSelectAuditory.h"
 #include "pickers/frmSelectEmployee.h"
 #include "shell/DataMod.h"
@@ -82,6 +84,7 @@ int TformSCHEDULEView::facultyId() const {
 PickerOrigin TformSCHEDULEView::pickerOrigin() const { return PickerOrigin{yearId(), semesterFlag(), pickedBuildingId_}; }
 
 void TformSCHEDULEView::FormShow() {
+    followChanges();
     cmdClearEmployeeClick();
     cmdClearAuditoryClick();
     LoadDepartments();
@@ -185,12 +188,49 @@ void TformSCHEDULEView::ActionRefreshExecute() {
     focusedColumn = column;
 }
 
+bool TformSCHEDULEView::showPicker(ModalDialog& picker) {
+    pickerOpen_ = true;
+    const int result = ctx.ui.showModal(picker);
+    pickerOpen_ = false;
+    if (refreshPending)
+        refreshForChange();
+    return result == mrOk;
+}
+
+bool TformSCHEDULEView::affectedBy(const Change& change) const {
+    if (!chosen())
+        return false;
+    if (change.everything)
+        return true;
+    if (!change.inSemester(yearId(), semesterFlag()))
+        return false;
+    const int group = groupId();
+    return (group != 0 && change.groups.contains(group)) ||
+           (SELECTEmployeeID != 0 && change.teachers.contains(SELECTEmployeeID)) ||
+           (SELECTAuditoryID != 0 && change.auditories.contains(SELECTAuditoryID));
+}
+
+void TformSCHEDULEView::refreshForChange() {
+    if (pickerOpen_) {
+        refreshPending = true;
+        return;
+    }
+    refreshPending = false;
+    try {
+        ActionRefreshExecute();
+    } catch (const SqlError&) {
+        // The grid keeps what it showed; the next change or the clerk's refresh tries again.
+    }
+    if (onLiveRefresh)
+        onLiveRefresh();
+}
+
 void TformSCHEDULEView::ActionSelectEmployeeExecute() {
     if (!objectButtonsWork())
         return;
     TformSelectEmployee picker(ctx);
     picker.openFrom(pickerOrigin());
-    if (ctx.ui.showModal(picker) != mrOk)
+    if (!showPicker(picker))
         return;
     EditEmployeeFIO = ctx.PickedEmployeeName;
     SELECTEmployeeID = ctx.PickedEmployeeID;
@@ -202,7 +242,7 @@ void TformSCHEDULEView::ActionSelectAuditoryExecute() {
         return;
     TformSelectAuditory picker(ctx);
     picker.openFrom(pickerOrigin());
-    if (ctx.ui.showModal(picker) != mrOk)
+    if (!showPicker(picker))
         return;
     pickedBuildingId_ = picker.buildingId();
     EditAuditoryName = ctx.PickedAuditoryName;

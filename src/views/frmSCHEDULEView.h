@@ -18,6 +18,8 @@
 
 namespace tt {
 
+class ModalDialog;
+
 class TformSCHEDULEView : public ChildWindow, public YearSemesterChoice {
 public:
     static constexpr int kNumber = 9;
@@ -71,6 +73,13 @@ public:
     void ClearOccupancyGrid();
     void FillOccupancyGrid();
 
+    // Another clerk's change of the chosen group, teacher or auditory in the chosen year and
+    // semester refreshes the grid, keeping the focused cell; while a picker of the view is open
+    // the refresh waits until it closes.
+    bool affectedBy(const Change& change) const override;
+    void refreshForChange() override;
+    bool refreshPending = false;
+
     // The fill's statements, with their values. A group's lessons come from the lesson view at
     // once (its index leads with the group, year and semester). A teacher's (first or second) and
     // an auditory's lessons of the year and semester are found first on the lessons themselves,
@@ -93,6 +102,8 @@ private:
     void LoadDepartments();
     void LoadEducationForms();
     void LoadGroups();
+    bool showPicker(ModalDialog& picker);
+    bool pickerOpen_ = false;
     bool objectButtonsWork() const { return cbAcademicYear.chosen() && cbDepartment.chosen(); }
 
     std::array<std::array<QString, codes::kWeekDays>, codes::kPairs> cells_;

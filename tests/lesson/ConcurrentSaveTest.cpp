@@ -176,9 +176,9 @@ TEST_P(ConcurrentSave, ThirtyStreamGroupsSaveInAFixedNumberOfStatements) {
     writer.insert(l, 10, QString());
     EXPECT_EQ(dm.statementCount(), thirty);
     // Begin and the slot's lock (two statements on PostgreSQL, so that a lock wait that runs out
-    // is reported as such; BEGIN IMMEDIATE on SQLite), the checks, the lesson and its groups (one
-    // statement on PostgreSQL, two on SQLite), commit.
-    EXPECT_EQ(thirty, 5);
+    // is reported as such; BEGIN IMMEDIATE on SQLite), the checks, the lesson, its groups and its
+    // history row (one statement on PostgreSQL, three on SQLite), commit.
+    EXPECT_EQ(thirty, GetParam() == Engine::PostgreSQL ? 5 : 6);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SCHScheduleGroups")).toInt(), 31);
 }
 

@@ -71,6 +71,9 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
         exec(db(), QStringLiteral("DROP FUNCTION schschedule_week_range()"));
         exec(db(), QStringLiteral("DROP TABLE zur_login_answer"));
     }
+    // ...and without the lessons' history and the change log.
+    exec(db(), QStringLiteral("DROP TABLE SCHScheduleHistory"));
+    exec(db(), QStringLiteral("DROP TABLE SCHChangeLog"));
     // ...and without the count of failed logins and the clerks' own accounts.
     exec(db(), QStringLiteral("DROP TABLE zur_login_failure"));
     for (const char* column : {"db_role", "db_stage_login", "db_stage_password", "db_verifier"})

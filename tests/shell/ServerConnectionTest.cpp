@@ -4,11 +4,13 @@
 // the throwaway cluster of scripts/pg-cluster.sh (TT_PG_STATE names it).
 
 #include "lesson/LessonWriter.h"
+#include "shell/ChangeFeed.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestData.h"
 #include "support/TestDatabase.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,6 +164,34 @@ TEST_F(ServerRestart, ARestartInsideATransactionLeavesNothingAndTheNextSaveSucce
     ASSERT_EQ(save(1), WriteOutcome::Saved);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM korpus WHERE name_korpus IN ('До перезапуска', 'После')")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SCHSchedule")), 1);
+}
+
+TEST_F(ServerRestart, TheChangeFeedReportsTheLostServerAndListensAgainWhenItIsBack) {
+    ChangeFeed feed(dm_);
+    feed.setPollInterval(50, 100);
+    QStringList states;
+    QObject::connect(&feed, &ChangeFeed::connectionStateChanged, [&](const QString& message) { states << message; });
+    QList<Change> changes;
+    feed.subscribe([&](const Change& c) { changes << c; });
+    feed.start();
+    ASSERT_TRUE(feed.listening());
+    cluster(QStringLiteral("restart-immediate"));
+    // The loss is reported, and once the server takes connections again the feed listens anew and
+    // reports that anything may have changed meanwhile.
+    ASSERT_TRUE(waitFor([&] { return !changes.isEmpty() && changes.last().everything; }, 30000));
+    ASSERT_GE(states.size(), 2);
+    EXPECT_FALSE(states.first().isEmpty());
+    EXPECT_TRUE(states.last().isEmpty());
+    EXPECT_TRUE(feed.listening());
+    // And another clerk's save is heard on the new connection.
+    changes.clear();
+    TDM other;
+    other.setConnectionTarget(database_->target());
+    other.open();
+    ASSERT_EQ(LessonWriter(other).insert(lessonAt(4), 1, QString()).kind, WriteOutcome::Saved);
+    ASSERT_TRUE(waitFor([&] { return !changes.isEmpty(); }, 2000));
+    EXPECT_EQ(changes.last().pair, 4);
+    EXPECT_TRUE(changes.last().groups.contains(1));
 }
 
 // ---- TLS ----

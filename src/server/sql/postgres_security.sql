@@ -203,6 +203,28 @@ $fn$
 CREATE OR REPLACE TRIGGER tr_schschedule_author BEFORE INSERT OR UPDATE ON SCHSchedule
   FOR EACH ROW EXECUTE FUNCTION schschedule_author()
 ;;
+-- A history row names the clerk of the session and the server's time, whatever the client sends.
+-- Sessions of the database owner's own tools, which are no clerk's, name the author themselves.
+CREATE OR REPLACE FUNCTION schschedulehistory_author() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+DECLARE
+  v_login text;
+BEGIN
+  NEW.ChangedAt := localtimestamp;
+  SELECT u.login INTO v_login FROM zur_user_secret s JOIN zur_user u ON u.id_zur_user = s.id_zur_user
+   WHERE s.db_role = session_user;
+  IF v_login IS NULL AND (SELECT r.rolsuper OR NOT pg_has_role(r.oid, '@CLERK_ROLE_NAME@', 'MEMBER')
+                            FROM pg_roles r WHERE r.rolname = session_user) THEN
+    RETURN NEW;
+  END IF;
+  NEW.UserLogin := v_login;
+  RETURN NEW;
+END
+$fn$
+;;
+CREATE OR REPLACE TRIGGER tr_schschedulehistory_author BEFORE INSERT ON SCHScheduleHistory
+  FOR EACH ROW EXECUTE FUNCTION schschedulehistory_author()
+;;
 -- The clerks' group holds the rights; nobody logs in with it. (Before schema version 4 all
 -- clerks shared it, and any of them could change its password for everyone.)
 ALTER ROLE @CLERK_ROLE@ NOLOGIN PASSWORD NULL
@@ -250,6 +272,9 @@ END
 $do$
 ;;
 REVOKE INSERT, UPDATE, DELETE ON zur_user, user_faculty FROM @CLERK_ROLE@
+;;
+-- Clerks add history rows (with every lesson write) and read them; they never change or delete one.
+REVOKE UPDATE, DELETE ON SCHScheduleHistory FROM @CLERK_ROLE@
 ;;
 -- Parameters of statements are never written to the server log from this database or by these
 -- accounts, whatever the log settings: the login's parameters are password digests.
