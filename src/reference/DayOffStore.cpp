@@ -105,12 +105,6 @@ DayOffSaveResult saveDayOffSlots(TDM& dm, DayOffKind kind, int yearId, int semes
                 dm.rollback();
                 return DayOffSaveResult::OwnerGone;
             }
-            // The open windows of other clerks learn that any slot of the owner may have changed.
-            const QString owner = QStringLiteral(",%1,").arg(ownerId);
-            dm.execute(QStringLiteral("INSERT INTO SCHChangeLog (AcadYearID, IsSemestrAutumn, Groups, Teachers, Auditories) "
-                                      "VALUES (?, ?, ?, ?, ?)"),
-                       {yearId, semesterFlag, kind == DayOffKind::Group ? owner : QString(),
-                        kind == DayOffKind::Employee ? owner : QString(), kind == DayOffKind::Auditory ? owner : QString()});
             dm.commit();
             return DayOffSaveResult::Saved;
         } catch (const SqlError& e) {

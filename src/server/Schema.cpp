@@ -81,6 +81,17 @@ const char* loginAnswersPostgres =
     "INSERT INTO SCHChangeLog (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, Groups, Teachers, Auditories) " \
     "VALUES (NEW.AcadYearID, NEW.IsSemestrAutumn, NEW.WeekDayID, NEW.PairNumber, NEW.Groups, NEW.Teachers, "     \
     "NEW.Auditories);"
+// A changed non-working slot goes on to the change log as its owner in any slot of the semester.
+#define TT_DAYOFF_TO_LOG_ROW(ROW, TABLE_COLUMN, KEY)                                                      \
+    "INSERT INTO SCHChangeLog (AcadYearID, IsSemestrAutumn, " TABLE_COLUMN ") VALUES (" ROW ".AcadYearID, " \
+    ROW ".IsSemestrAutumn, ',' || " ROW "." KEY " || ',');"
+#define TT_DAYOFF_TO_LOG_SQLITE(NAME, TABLE, TABLE_COLUMN, KEY)                                            \
+    "CREATE TRIGGER tr_" NAME "_log_insert AFTER INSERT ON " TABLE " BEGIN "                            \
+    TT_DAYOFF_TO_LOG_ROW("NEW", TABLE_COLUMN, KEY) " END\n;;\n"                                          \
+    "CREATE TRIGGER tr_" NAME "_log_update AFTER UPDATE ON " TABLE " BEGIN "                            \
+    TT_DAYOFF_TO_LOG_ROW("OLD", TABLE_COLUMN, KEY) " " TT_DAYOFF_TO_LOG_ROW("NEW", TABLE_COLUMN, KEY) " END\n;;\n" \
+    "CREATE TRIGGER tr_" NAME "_log_delete AFTER DELETE ON " TABLE " BEGIN "                            \
+    TT_DAYOFF_TO_LOG_ROW("OLD", TABLE_COLUMN, KEY) " END"
 #define TT_HISTORY_FIXED_MESSAGE "История занятий не изменяется и не удаляется."
 const char* historyTriggersSqlite =
     "CREATE TRIGGER tr_schschedulehistory_log AFTER INSERT ON SCHScheduleHistory BEGIN " TT_HISTORY_TO_LOG " END\n;;\n"
@@ -89,7 +100,10 @@ const char* historyTriggersSqlite =
     "CREATE TRIGGER tr_schschedulehistory_delete BEFORE DELETE ON SCHScheduleHistory BEGIN "
     "SELECT RAISE(ABORT, '" TT_HISTORY_FIXED_MESSAGE "'); END\n;;\n"
     "CREATE TRIGGER tr_schchangelog_trim AFTER INSERT ON SCHChangeLog BEGIN "
-    "DELETE FROM SCHChangeLog WHERE ID <= NEW.ID - 1000; END";
+    "DELETE FROM SCHChangeLog WHERE ID <= NEW.ID - 1000; END\n;;\n"
+    TT_DAYOFF_TO_LOG_SQLITE("schdayoffemployees", "SCHDayOffEmployees", "Teachers", "EmployeeID") "\n;;\n"
+    TT_DAYOFF_TO_LOG_SQLITE("schdayoffgroups", "SCHDayOffGroups", "Groups", "GroupID") "\n;;\n"
+    TT_DAYOFF_TO_LOG_SQLITE("schdayoffauditories", "SCHDayOffAuditories", "Auditories", "AuditoryID");
 const char* historyTriggersPostgres =
     "CREATE OR REPLACE FUNCTION schschedulehistory_log() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN " TT_HISTORY_TO_LOG
     " RETURN NULL; END $fn$\n;;\n"
@@ -104,8 +118,29 @@ const char* historyTriggersPostgres =
     "COALESCE(NEW.IsSemestrAutumn::text, ''), COALESCE(NEW.WeekDayID::text, ''), COALESCE(NEW.PairNumber::text, ''), "
     "COALESCE(NEW.Groups, ''), COALESCE(NEW.Teachers, ''), COALESCE(NEW.Auditories, ''))); RETURN NULL; END $fn$\n;;\n"
     "CREATE TRIGGER tr_schchangelog_notify BEFORE INSERT ON SCHChangeLog FOR EACH ROW "
-    "EXECUTE FUNCTION schchangelog_notify()";
+    "EXECUTE FUNCTION schchangelog_notify()\n;;\n"
+    // A changed non-working slot announces its owner for any slot of the semester. The server
+    // sends one notification of identical text per transaction, so a save of a whole week is
+    // heard once.
+    "CREATE OR REPLACE FUNCTION schdayoff_notify() RETURNS trigger LANGUAGE plpgsql AS $fn$ DECLARE r record; "
+    "owner text; BEGIN IF TG_OP = 'DELETE' THEN r := OLD; ELSE r := NEW; END IF; "
+    "owner := ',' || (to_jsonb(r) ->> TG_ARGV[1]) || ','; "
+    "PERFORM pg_notify('tt_changes', concat_ws('|', r.AcadYearID::text, r.IsSemestrAutumn::text, '', '', "
+    "CASE WHEN TG_ARGV[0] = 'groups' THEN owner ELSE '' END, CASE WHEN TG_ARGV[0] = 'teachers' THEN owner ELSE '' END, "
+    "CASE WHEN TG_ARGV[0] = 'auditories' THEN owner ELSE '' END)); "
+    "IF TG_OP = 'UPDATE' THEN owner := ',' || (to_jsonb(OLD) ->> TG_ARGV[1]) || ','; "
+    "PERFORM pg_notify('tt_changes', concat_ws('|', OLD.AcadYearID::text, OLD.IsSemestrAutumn::text, '', '', "
+    "CASE WHEN TG_ARGV[0] = 'groups' THEN owner ELSE '' END, CASE WHEN TG_ARGV[0] = 'teachers' THEN owner ELSE '' END, "
+    "CASE WHEN TG_ARGV[0] = 'auditories' THEN owner ELSE '' END)); END IF; RETURN NULL; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_schdayoffemployees_notify AFTER INSERT OR UPDATE OR DELETE ON SCHDayOffEmployees FOR EACH ROW "
+    "EXECUTE FUNCTION schdayoff_notify('teachers', 'employeeid')\n;;\n"
+    "CREATE TRIGGER tr_schdayoffgroups_notify AFTER INSERT OR UPDATE OR DELETE ON SCHDayOffGroups FOR EACH ROW "
+    "EXECUTE FUNCTION schdayoff_notify('groups', 'groupid')\n;;\n"
+    "CREATE TRIGGER tr_schdayoffauditories_notify AFTER INSERT OR UPDATE OR DELETE ON SCHDayOffAuditories FOR EACH ROW "
+    "EXECUTE FUNCTION schdayoff_notify('auditories', 'auditoryid')";
 #undef TT_HISTORY_FIXED_MESSAGE
+#undef TT_DAYOFF_TO_LOG_SQLITE
+#undef TT_DAYOFF_TO_LOG_ROW
 #undef TT_HISTORY_TO_LOG
 #undef TT_WEEKS_BACKWARDS_MESSAGE
 #undef TT_WEEKS_BACKWARDS

@@ -178,12 +178,22 @@ void ChangeFeed::pollSqlite() {
                                               "Teachers, Auditories FROM SCHChangeLog WHERE ID > ? ORDER BY ID"),
                                {lastLogId_});
         QList<Change> changes;
+        // A save of a week of non-working slots logs its owner once for each slot: windows hear it once.
+        QSet<QString> seen;
         bool missed = false;
+        bool first = true;
         while (q.next()) {
             const qint64 id = q.value(0).toLongLong();
-            if (changes.isEmpty() && id != lastLogId_ + 1)
+            if (first && id != lastLogId_ + 1)
                 missed = true;  // the log was trimmed past the rows this client had not read
+            first = false;
             lastLogId_ = id;
+            QStringList text;
+            for (int column = 1; column <= 7; ++column)
+                text << q.value(column).toString();
+            if (seen.contains(text.join(QLatin1Char('|'))))
+                continue;
+            seen.insert(text.join(QLatin1Char('|')));
             Change c;
             c.year = q.value(1).toInt();
             c.autumn = q.value(2).isNull() ? -1 : q.value(2).toInt();

@@ -255,7 +255,10 @@ LessonsWithoutAuditoryDialog::LessonsWithoutAuditoryDialog(TformSCHEDULECheckAud
     layout->addWidget(grid_, 1);
     layout->addLayout(buttonRow(close, nullptr));
     resize(1080, 560);
+    logic_.onLiveRefresh = [this] { refreshFromLogic(); };
 }
+
+LessonsWithoutAuditoryDialog::~LessonsWithoutAuditoryDialog() { logic_.onLiveRefresh = nullptr; }
 
 void LessonsWithoutAuditoryDialog::startLogic() { logic_.FormShow(); }
 void LessonsWithoutAuditoryDialog::cancelLogic() { logic_.cmdCancelClick(); }

@@ -72,6 +72,7 @@ class LessonsWithoutAuditoryDialog : public LogicDialog {
     Q_OBJECT
 public:
     LessonsWithoutAuditoryDialog(TformSCHEDULECheckAuditoryEngagement& logic, AppContext& ctx, QWidget* parent = nullptr);
+    ~LessonsWithoutAuditoryDialog() override;
     void refreshFromLogic() override;
     QueryGrid* list() const { return grid_; }
 

@@ -28,6 +28,7 @@ LessonHistoryDialog::LessonHistoryDialog(TformLessonHistory& logic, AppContext& 
     list_->verticalHeader()->setVisible(false);
     list_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     list_->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(list_, &QTableWidget::currentCellChanged, this,
             [this](int row) { callLogic([this, row] { logic_.rowClick(row); }, false); });
 
@@ -69,7 +70,9 @@ void LessonHistoryDialog::refreshFromLogic() {
             item->setToolTip(c >= 4 ? texts.at(c) : QString());
         }
     }
-    list_->resizeColumnsToContents();
+    // The short columns fit their texts; "Было" and "Стало" share the rest and wrap.
+    for (int c = 0; c < 4; ++c)
+        list_->resizeColumnToContents(c);
     list_->resizeRowsToContents();
     if (logic_.chosen >= 0)
         list_->setCurrentCell(logic_.chosen, 0);

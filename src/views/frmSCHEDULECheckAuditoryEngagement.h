@@ -5,6 +5,7 @@
 #include "shell/UserInteraction.h"
 
 #include <QString>
+#include <functional>
 
 namespace tt {
 
@@ -13,6 +14,7 @@ class AppContext;
 class TformSCHEDULECheckAuditoryEngagement : public ModalDialog {
 public:
     explicit TformSCHEDULECheckAuditoryEngagement(AppContext& ctx);
+    ~TformSCHEDULECheckAuditoryEngagement() override;
     QString formName() const override { return QStringLiteral("TformSCHEDULECheckAuditoryEngagement"); }
     static QString caption() { return QStringLiteral("Список занятий с неустановленными аудиториями"); }
 
@@ -27,9 +29,17 @@ public:
     QString strWeekDay(int row) const;
     int rowCount() const { return ADOQSchedList.recordCount(); }
 
+    // Another clerk's lesson write of the semester reads the list again, on the same row when it
+    // is still listed; the window shows it again through this.
+    std::function<void()> onLiveRefresh;
+
 private:
     void LoadLessonsWithoutAuditory();
+    void followChanges();
     AppContext& ctx_;
+    int year_ = 0;
+    int autumn_ = -1;
+    int feedToken_ = 0;
 };
 
 }  // namespace tt

@@ -5,11 +5,11 @@
 
 #include "lesson/LessonWriter.h"
 #include "lesson/frmLessonHistory.h"
+#include "views/frmSCHEDULECheckAuditoryEngagement.h"
 #include "reference/DayOffStore.h"
 #include "shell/ChangeFeed.h"
 #include "support/BoardFixture.h"
 #include "support/WaitFor.h"
-#include <QSqlDriver>
 
 namespace tt::test {
 namespace {
@@ -70,18 +70,23 @@ TEST_P(LiveBoard, AnotherClerksSaveOfTheGroupRefreshesTheBoardKeepingFocusAndCli
     // Another group's lesson: nothing to refresh here.
     saveElsewhere(ids.group3, 2, 2);
     saveElsewhere(ids.group1, 2, 2);
-    int seen = 0;
-    feed->subscribe([&](const Change& c) { ++seen; fprintf(stderr, "change %d groups %d\n", c.year, int(c.groups.size())); });
-    ASSERT_TRUE(waitFor([&] { return !b.cellText[1][1].isEmpty(); }, kLimitMs)) << seen << " " << refreshes << " " << feed->listening() << " " << dm.currentConnection().driver()->subscribedToNotifications().join(",").toStdString() << " gen " << dm.generation();
+    ASSERT_TRUE(waitFor([&] { return !b.cellText[1][1].isEmpty(); }, kLimitMs));
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(std::make_pair(b.focusedDay(), b.focusedPair()), std::make_pair(3, 4));
     EXPECT_TRUE(b.ActionPasteLesson.enabled);
     EXPECT_EQ(std::make_pair(b.CopyWeekDay, b.CopyPairNumber), std::make_pair(1, 1));
-    // The group's non-working slots saved elsewhere refresh it too.
+    // The group's non-working slots saved elsewhere refresh it too, once for the whole save.
     SlotMarks marks;
-    marks.set(5, 5, true);
+    for (int pair = 1; pair <= 11; ++pair)
+        marks.set(5, pair, true);
     ASSERT_EQ(saveDayOffSlots(other, DayOffKind::Group, ids.year, 1, ids.group1, marks), DayOffSaveResult::Saved);
-    EXPECT_TRUE(waitFor([&] { return refreshes == 2; }, kLimitMs));
+    ASSERT_TRUE(waitFor([&] { return refreshes >= 2; }, kLimitMs));
+    marks.set(6, 1, true);
+    ASSERT_EQ(saveDayOffSlots(other, DayOffKind::Group, ids.year, 1, ids.group1, marks), DayOffSaveResult::Saved);
+    ASSERT_TRUE(waitFor([&] { return refreshes >= 3; }, kLimitMs));
+    saveElsewhere(ids.group1, 4, 4);
+    ASSERT_TRUE(waitFor([&] { return !b.cellText[3][3].isEmpty(); }, kLimitMs));
+    EXPECT_EQ(refreshes, 4);
 }
 
 TEST_P(LiveBoard, TheRefreshWaitsForTheBoardsDialogToClose) {
@@ -102,6 +107,31 @@ TEST_P(LiveBoard, TheRefreshWaitsForTheBoardsDialogToClose) {
     EXPECT_FALSE(b.cellText[1][1].isEmpty());
     EXPECT_EQ(refreshes, 1);
     EXPECT_FALSE(b.refreshPending);
+}
+
+TEST_P(LiveBoard, TheListOfLessonsWithoutAuditoryFollowsOtherClerksKeepingItsRow) {
+    TformSchedule& b = openCountingBoard();
+    saveElsewhere(ids.group1, 1, 1);
+    saveElsewhere(ids.group3, 3, 3);
+    int before = 0, after = 0;
+    QVariant focusedLesson, stillFocused;
+    ui.dialogScripts[QStringLiteral("TformSCHEDULECheckAuditoryEngagement")] = [&](ModalDialog& d) {
+        auto& list = static_cast<TformSCHEDULECheckAuditoryEngagement&>(d);
+        list.FormShow();
+        before = list.rowCount();
+        list.ADOQSchedList.setRecNo(before - 1);
+        focusedLesson = list.ADOQSchedList.value(QStringLiteral("ID"));
+        // A lesson without auditory saved elsewhere joins the open list; the clerk's row stays.
+        saveElsewhere(ids.group1, 2, 5);
+        EXPECT_TRUE(waitFor([&] { return list.rowCount() == before + 1; }, kLimitMs));
+        after = list.rowCount();
+        stillFocused = list.ADOQSchedList.value(QStringLiteral("ID"));
+        return mrCancel;
+    };
+    b.ActionCheckAuditoryEngagementExecute();
+    EXPECT_EQ(before, 2);
+    EXPECT_EQ(after, 3);
+    EXPECT_EQ(stillFocused, focusedLesson);
 }
 
 TT_INSTANTIATE_ON_BOTH_ENGINES(LiveBoard);

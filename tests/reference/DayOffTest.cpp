@@ -68,7 +68,7 @@ TEST(SlotMarks, AClickOnADayHeaderTogglesTheDayByItsFirstPair) {
     }
 }
 
-TEST_P(DayOff, TeachersListSummarisesTheirSlotsAndTheEditorRewritesThemInFiveStatements) {
+TEST_P(DayOff, TeachersListSummarisesTheirSlotsAndTheEditorRewritesThemInFourStatements) {
     insertDayOff(db(), QStringLiteral("SCHDayOffEmployees"), 1, 1, 1);
     insertDayOff(db(), QStringLiteral("SCHDayOffEmployees"), 1, 1, 3);
     insertDayOff(db(), QStringLiteral("SCHDayOffEmployees"), 1, 5, 11);
@@ -97,7 +97,7 @@ TEST_P(DayOff, TeachersListSummarisesTheirSlotsAndTheEditorRewritesThemInFiveSta
         EXPECT_TRUE(e.closed());
     });
     w->ActionEditDayOffEmployeesExecute();
-    EXPECT_LE(sent, 5);  // begin, delete, insert, the change log's row, commit
+    EXPECT_LE(sent, 4);
     QList<int> expected;
     for (int pair = 1; pair <= 11; ++pair)
         expected << 100 + pair;
@@ -122,7 +122,7 @@ TEST_P(DayOff, TeachersListSummarisesTheirSlotsAndTheEditorRewritesThemInFiveSta
         sent = dm.statementCount();
     });
     w->ActionEditDayOffEmployeesExecute();
-    EXPECT_LE(sent, 5);  // begin, delete, insert, the change log's row, commit
+    EXPECT_LE(sent, 4);
     EXPECT_TRUE(storedSlots(QStringLiteral("SCHDayOffEmployees"), QStringLiteral("EmployeeID"), 1).isEmpty());
     EXPECT_EQ(storedSlots(QStringLiteral("SCHDayOffEmployees"), QStringLiteral("EmployeeID"), 1, 0), QList<int>{304});
     EXPECT_EQ(w->ADOQDayOffEmployees.integer(QStringLiteral("id_teacher")), 1);

@@ -1,23 +1,40 @@
 // The login procedure: password states, refusals, password change; on PostgreSQL also the two
 // accounts and what each may read.
 
+#include "lesson/LessonWriter.h"
 #include "server/PasswordStore.h"
 #include "server/PgDirect.h"
 #include "server/Procedures.h"
 #include "server/Provisioning.h"
 #include "server/Schema.h"
 #include "shell/ConnectionFile.h"
+#include "shell/DataMod.h"
 #include "shell/md5.h"
 #include "support/TestData.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QThread>
 #include <QUuid>
 #include <functional>
 
 namespace tt::test {
 namespace {
+
+// A lesson of one group as the program writes it in a clerk's session: with its stream group and
+// its history row, in one statement.
+int clerkWritesLesson(const QSqlDatabase& db, const LessonSpec& l) {
+    return scalar(db,
+                  QStringLiteral("WITH l AS (INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
+                                 "StudyTypeID, SubjectID, KafedraID, ZUR_user) VALUES (?, ?, ?, ?, 1, 1, 1, 1) RETURNING ID), "
+                                 "g AS (INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) SELECT ID, CAST(? AS INTEGER) FROM l), "
+                                 "h AS (INSERT INTO SCHScheduleHistory (ScheduleID, Kind, AcadYearID, IsSemestrAutumn, WeekDayID, "
+                                 "PairNumber) SELECT ID, 1, CAST(? AS INTEGER), CAST(? AS SMALLINT), CAST(? AS INTEGER), "
+                                 "CAST(? AS SMALLINT) FROM l) SELECT ID FROM l"),
+                  {l.year, l.autumn, l.day, l.pair, l.groups.first(), l.year, l.autumn, l.day, l.pair})
+        .toInt();
+}
 
 ProcResult login(const QSqlDatabase& db, const QString& user, const QString& password, const QString& newPassword = {}) {
     return callProcedure(db, QStringLiteral("GET_USER"),
@@ -371,7 +388,7 @@ TEST_F(PostgresAccountsTest, NoPasswordChangeLocksAnotherClerkOut) {
             const TFirstConnectInfo again = secondStage(first, first_, QStringLiteral("clerk2"), QStringLiteral("Secret2"));
             QSqlDatabase db = openDatabase(targetFor(again, QString()), QStringLiteral("acct-two"));
             LessonSpec l;
-            EXPECT_GT(insertLesson(db, l), 0);
+            EXPECT_GT(clerkWritesLesson(db, l), 0);
             // Clerk one's next login puts their account's password back.
             const TFirstConnectInfo oneAgain =
                 secondStage(first, first_, QStringLiteral("clerk"), QStringLiteral("Secret1"));
@@ -423,30 +440,90 @@ TEST_F(PostgresAccountsTest, LockingAClerkEndsTheirServerAccountsSessions) {
 }
 
 // Who made a lesson is set by the server from the clerk's own account: a clerk can neither give
-// another author when saving nor rewrite it later.
-TEST_F(PostgresAccountsTest, TheServerRecordsWhichClerkMadeALesson) {
+// another author when saving nor rewrite it later. A clerk's session changes a lesson only with
+// its history row in the same transaction, and the history row names the clerk.
+TEST_F(PostgresAccountsTest, TheServerRecordsWhichClerkMadeALessonAndKeepsItsHistory) {
     const int clerkId =
         scalar(adminDb_, QStringLiteral("SELECT id_ZUR_user FROM ZUR_User WHERE login = 'clerk'")).toInt();
     const TFirstConnectInfo one = secondStage(firstDb_, first_, QStringLiteral("clerk"), QStringLiteral("Secret1"));
     {
         QSqlDatabase db = openDatabase(targetFor(one, QString()), QStringLiteral("acct-author"));
-        const int lesson = scalar(db, QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, "
-                                                     "PairNumber, ZUR_user) VALUES (1, 1, 2, 3, 999) RETURNING ID"))
-                               .toInt();
+        const auto refusedWithoutHistory = [&](const QString& sql, const QVariantList& values) {
+            try {
+                exec(db, sql, values);
+                ADD_FAILURE() << "a clerk changed a lesson without its history: " << sql.toStdString();
+            } catch (const SqlError& e) {
+                EXPECT_EQ(e.code(), QStringLiteral("42501")) << e.message().toStdString();
+            }
+        };
+        refusedWithoutHistory(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
+                                             "ZUR_user) VALUES (1, 1, 2, 3, 999)"),
+                              {});
+        // The lesson and its history row in one statement, as the program writes them.
+        const int lesson =
+            scalar(db, QStringLiteral("WITH l AS (INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
+                                      "ZUR_user) VALUES (1, 1, 2, 3, 999) RETURNING ID), h AS (INSERT INTO SCHScheduleHistory "
+                                      "(ScheduleID, Kind, UserLogin, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber) "
+                                      "SELECT ID, 1, 'someone else', 1, 1, 2, 3 FROM l) SELECT ID FROM l"))
+                .toInt();
         const auto author = [&] {
             return scalar(adminDb_, QStringLiteral("SELECT ZUR_user FROM SCHSchedule WHERE ID = ?"), {lesson}).toInt();
         };
         EXPECT_EQ(author(), clerkId);
+        EXPECT_EQ(scalar(adminDb_, QStringLiteral("SELECT UserLogin FROM SCHScheduleHistory WHERE ScheduleID = ?"), {lesson})
+                      .toString(),
+                  QStringLiteral("clerk"));
         try {
             exec(db, QStringLiteral("UPDATE SCHSchedule SET ZUR_user = 999 WHERE ID = ?"), {lesson});
             ADD_FAILURE() << "a clerk rewrote the author";
         } catch (const SqlError& e) {
             EXPECT_EQ(e.code(), QStringLiteral("42501")) << e.message().toStdString();
         }
+        refusedWithoutHistory(QStringLiteral("UPDATE SCHSchedule SET PairNumber = 4 WHERE ID = ?"), {lesson});
+        refusedWithoutHistory(QStringLiteral("INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) VALUES (?, 1)"), {lesson});
+        refusedWithoutHistory(QStringLiteral("DELETE FROM SCHSchedule WHERE ID = ?"), {lesson});
+        EXPECT_EQ(scalar(adminDb_, QStringLiteral("SELECT PairNumber FROM SCHSchedule WHERE ID = ?"), {lesson}).toInt(), 3);
+        ASSERT_TRUE(db.transaction());
         exec(db, QStringLiteral("UPDATE SCHSchedule SET PairNumber = 4 WHERE ID = ?"), {lesson});
+        exec(db, QStringLiteral("INSERT INTO SCHScheduleHistory (ScheduleID, Kind, AcadYearID, IsSemestrAutumn, WeekDayID, "
+                                "PairNumber) VALUES (?, 2, 1, 1, 2, 4)"),
+             {lesson});
+        ASSERT_TRUE(db.commit()) << db.lastError().text().toStdString();
+        EXPECT_EQ(scalar(adminDb_, QStringLiteral("SELECT PairNumber FROM SCHSchedule WHERE ID = ?"), {lesson}).toInt(), 4);
         EXPECT_EQ(author(), clerkId);
+        // Nor is history changed or deleted by a clerk.
+        EXPECT_THROW(exec(db, QStringLiteral("DELETE FROM SCHScheduleHistory WHERE ScheduleID = ?"), {lesson}), SqlError);
     }
     closeDatabase(QStringLiteral("acct-author"));
+
+    // Every write of the program passes, each with its history row naming the clerk.
+    TDM dm;
+    dm.setConnectionTarget(targetFor(one, QString()));
+    dm.open();
+    LessonWriter writer(dm);
+    LessonData l;
+    l.slot = {1, 1, 5, 6};
+    l.studyType = 1;
+    l.groups = {7};
+    const WriteOutcome added = writer.insert(l, 7, QString());
+    ASSERT_EQ(added.kind, WriteOutcome::Saved);
+    l.groups = {7, 8};
+    EXPECT_EQ(writer.update(added.lessonId, l, 0, QString()).kind, WriteOutcome::Saved);
+    EXPECT_TRUE(writer.changeAuditory(added.lessonId, l.slot, 0, 0));
+    EXPECT_TRUE(writer.remove(added.lessonId, l.slot));
+    const int deleted = scalar(adminDb_, QStringLiteral("SELECT MAX(ID) FROM SCHScheduleHistory WHERE ScheduleID = ?"),
+                               {added.lessonId})
+                            .toInt();
+    EXPECT_EQ(writer.revert(deleted, QString()).kind, WriteOutcome::Saved);
+    EXPECT_EQ(scalar(adminDb_, QStringLiteral("SELECT COUNT(*) FROM SCHScheduleGroups WHERE ScheduleID = ?"), {added.lessonId})
+                  .toInt(),
+              2);
+    EXPECT_EQ(scalar(adminDb_, QStringLiteral("SELECT COUNT(*) FROM SCHScheduleHistory WHERE ScheduleID = ? AND "
+                                              "UserLogin = 'clerk'"),
+                     {added.lessonId})
+                  .toInt(),
+              5);
+    dm.close();
 }
 
 // The server log, from a given offset: the file the server writes its messages to.
@@ -612,7 +689,7 @@ TEST(PostgresAccounts, FirstStageCallsLoginOnlyAndSecondStageWorks) {
         EXPECT_EQ(second.Login, name + QStringLiteral("_u") + QString::number(id));
         QSqlDatabase clerkDb = openDatabase(targetFor(second, QString()), clerkConn);
         LessonSpec l;
-        insertLesson(clerkDb, l);
+        clerkWritesLesson(clerkDb, l);
         EXPECT_EQ(scalar(clerkDb, QStringLiteral("SELECT COUNT(*) FROM SCHScheduleList")).toInt(), 1);
         EXPECT_THROW(exec(clerkDb, QStringLiteral("SELECT * FROM zur_user_secret")), SqlError);
         EXPECT_THROW(exec(clerkDb, QStringLiteral("SELECT * FROM zur_settings")), SqlError);

@@ -72,6 +72,14 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
         exec(db(), QStringLiteral("DROP TABLE zur_login_answer"));
     }
     // ...and without the lessons' history and the change log.
+    for (const char* table : {"schdayoffemployees", "schdayoffgroups", "schdayoffauditories"}) {
+        if (GetParam() == Engine::PostgreSQL) {
+            exec(db(), QStringLiteral("DROP TRIGGER tr_%1_notify ON %1").arg(QLatin1String(table)));
+        } else {
+            for (const char* event : {"insert", "update", "delete"})
+                exec(db(), QStringLiteral("DROP TRIGGER tr_%1_log_%2").arg(QLatin1String(table), QLatin1String(event)));
+        }
+    }
     exec(db(), QStringLiteral("DROP TABLE SCHScheduleHistory"));
     exec(db(), QStringLiteral("DROP TABLE SCHChangeLog"));
     // ...and without the count of failed logins and the clerks' own accounts.

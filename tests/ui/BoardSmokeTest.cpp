@@ -14,7 +14,10 @@
 #include "shell/ScheduleCodes.h"
 #include "shell/frmLogin.h"
 #include "support/ScriptedInteraction.h"
+#include "lesson/LessonWriter.h"
+#include "lesson/frmLessonHistory.h"
 #include "ui/LessonDialogs.h"
+#include "ui/LessonHistoryDialog.h"
 #include "ui/LessonEditorDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/PickerDialogs.h"
@@ -181,6 +184,53 @@ TEST_F(BoardUi, ChangeAuditoryListsFreeAuditoriesOfTheFocusedLesson) {
     dialog.reject();
     EXPECT_EQ(logic.ModalResult, mrCancel);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(BoardUi, TheHistoryWindowListsAChangeAndBringsTheLessonBack) {
+    const QPair<int, int> cell = filledCell();
+    focusCell(cell);
+    QueryObject q(dm_, QStringLiteral("focused"));
+    q.setSql(QStringLiteral("SELECT ID, EveryWeek, AuditoryID FROM SCHScheduleList WHERE GroupID = ? AND AcadYearID = ? AND "
+                            "IsSemestrAutumn = ? AND WeekDayID = ? AND PairNumber = ? ORDER BY ID"),
+             {board_->groupId().toInt(), board_->academicYearId().toInt(), board_->IsSemestrAutumn, cell.second,
+              cell.first + 1});
+    q.open();
+    const int lesson = q.integer(QStringLiteral("ID"));
+    const int auditory = q.integer(QStringLiteral("AuditoryID"));
+    ASSERT_NE(auditory, 0);
+    const conflicts::Slot slot{board_->academicYearId().toInt(), board_->IsSemestrAutumn, cell.second, cell.first + 1};
+    LessonWriter writer(dm_);
+    writer.setAuthor(ctx_->CurrentUserId);
+    ASSERT_TRUE(writer.changeAuditory(lesson, slot, q.integer(QStringLiteral("EveryWeek")), 0));
+
+    TformLessonHistory logic(*ctx_);
+    logic.yearId = slot.year;
+    logic.autumn = slot.autumn;
+    logic.groupId = board_->groupId().toLongLong();
+    logic.groupName = board_->groupName();
+    logic.day = slot.day;
+    logic.pair = slot.pair;
+    LessonHistoryDialog dialog(logic, *ctx_);
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.windowTitle().startsWith(QStringLiteral("История: ") + board_->groupName()));
+    QTableWidget* list = dialog.list();
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->item(0, 2)->text(), QStringLiteral("Смена аудитории"));
+    EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("clerk"));
+    EXPECT_TRUE(list->item(0, 5)->text().contains(QStringLiteral("без аудитории")));
+    list->setCurrentCell(0, 0);
+    saveScreenshot(dialog, QStringLiteral("history.png"));
+    ui_.answers = {MsgResult::Yes};
+    part<QPushButton>(dialog, QStringLiteral("btnRevert"))->click();
+    EXPECT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->item(0, 2)->text(), QStringLiteral("Возврат"));
+    QueryObject after(dm_, QStringLiteral("after"));
+    after.setSql(QStringLiteral("SELECT AuditoryID FROM SCHSchedule WHERE ID = ?"), {lesson});
+    after.open();
+    EXPECT_EQ(after.integer(QStringLiteral("AuditoryID")), auditory);
+    dialog.reject();
+    EXPECT_EQ(logic.ModalResult, mrOk);  // the board reads the cell again
 }
 
 TEST_F(BoardUi, TheTeacherPickerListsTheSubjectsDepartmentAndShowsATeachersWeek) {

@@ -211,6 +211,7 @@ DECLARE
   v_login text;
 BEGIN
   NEW.ChangedAt := localtimestamp;
+  NEW.TxID := pg_current_xact_id()::text::bigint;
   SELECT u.login INTO v_login FROM zur_user_secret s JOIN zur_user u ON u.id_zur_user = s.id_zur_user
    WHERE s.db_role = session_user;
   IF v_login IS NULL AND (SELECT r.rolsuper OR NOT pg_has_role(r.oid, '@CLERK_ROLE_NAME@', 'MEMBER')
@@ -224,6 +225,53 @@ $fn$
 ;;
 CREATE OR REPLACE TRIGGER tr_schschedulehistory_author BEFORE INSERT ON SCHScheduleHistory
   FOR EACH ROW EXECUTE FUNCTION schschedulehistory_author()
+;;
+-- A clerk's session changes a lesson or its stream groups only together with the lesson's
+-- history row in the same transaction (the program writes both); checked at the commit. The
+-- owner's own tools (demo data, imports) are not held to it. Columns the server keeps by itself
+-- are not a change of the lesson.
+CREATE OR REPLACE FUNCTION schschedule_history_required() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+DECLARE
+  v_lesson integer;
+BEGIN
+  IF (SELECT r.rolsuper OR NOT pg_has_role(r.oid, '@CLERK_ROLE_NAME@', 'MEMBER')
+        FROM pg_roles r WHERE r.rolname = session_user) THEN
+    RETURN NULL;
+  END IF;
+  IF TG_OP = 'DELETE' THEN
+    v_lesson := (to_jsonb(OLD) ->> TG_ARGV[0])::integer;
+  ELSE
+    v_lesson := (to_jsonb(NEW) ->> TG_ARGV[0])::integer;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM SCHScheduleHistory h WHERE h.ScheduleID = v_lesson
+                   AND h.TxID = pg_current_xact_id()::text::bigint) THEN
+    RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
+      MESSAGE = 'Занятие изменяется только вместе с записью в истории занятий.';
+  END IF;
+  RETURN NULL;
+END
+$fn$
+;;
+-- (A constraint trigger cannot be replaced: it is made once.)
+DO $do$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'tr_schschedule_history_required') THEN
+    CREATE CONSTRAINT TRIGGER tr_schschedule_history_required
+      AFTER INSERT OR DELETE OR UPDATE OF AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, SubGroup, EveryWeek,
+        StudyTypeID, SubjectID, KafedraID, EmployeeID, EmployeeID2, AuditoryID, beg_nedeli, end_nedeli, id_time,
+        Sh_Date, ZUR_user
+      ON SCHSchedule DEFERRABLE INITIALLY DEFERRED
+      FOR EACH ROW EXECUTE FUNCTION schschedule_history_required('id');
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'tr_schschedulegroups_history_required') THEN
+    CREATE CONSTRAINT TRIGGER tr_schschedulegroups_history_required
+      AFTER INSERT OR DELETE OR UPDATE OF ScheduleID, GroupID
+      ON SCHScheduleGroups DEFERRABLE INITIALLY DEFERRED
+      FOR EACH ROW EXECUTE FUNCTION schschedule_history_required('scheduleid');
+  END IF;
+END
+$do$
 ;;
 -- The clerks' group holds the rights; nobody logs in with it. (Before schema version 4 all
 -- clerks shared it, and any of them could change its password for everyone.)

@@ -4,7 +4,8 @@
 -- Teachers and Auditories list the ids the write touched, before and after, as ",3,17,": a
 -- window finds the rows of a group by them. ValuesBefore and ValuesAfter hold the lesson's
 -- values as JSON text (NULL before an add and after a delete). ChangedAt is the server's time.
--- History rows are never changed or deleted.
+-- History rows are never changed or deleted. TxID is the writing transaction on PostgreSQL (set by
+-- the server), by which it knows that a clerk's lesson write came with its history row.
 CREATE TABLE SCHScheduleHistory (ID @AUTOID@,
   ScheduleID INTEGER NOT NULL,
   Kind SMALLINT NOT NULL,
@@ -19,7 +20,8 @@ CREATE TABLE SCHScheduleHistory (ID @AUTOID@,
   Auditories VARCHAR(200),
   ValuesBefore TEXT,
   ValuesAfter TEXT,
-  RevertOf INTEGER)
+  RevertOf INTEGER,
+  TxID BIGINT)
 ;;
 CREATE INDEX ix_schschedulehistory_lesson ON SCHScheduleHistory (ScheduleID, ID)
 ;;
