@@ -312,6 +312,23 @@ void registerFor(Engine engine, int lessons) {
                 }
                 s.dm.execute(QStringLiteral("INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) VALUES ") + rows.join(QStringLiteral(", ")),
                              values);
+                // ...and the lesson's history row, as long as the save's.
+                LessonData written;
+                written.slot = {s.year, s.autumn, s.cellDay, s.cellPair};
+                written.studyType = written.subject = written.kafedra = written.user = 1;
+                written.teacher = s.teacher;
+                written.auditory = s.auditory;
+                QString groupList = QStringLiteral(",");
+                for (int i = 0; i < groups && i < s.freeGroups.size(); ++i) {
+                    written.groups << s.freeGroups.at(i);
+                    groupList += QString::number(s.freeGroups.at(i)) + QLatin1Char(',');
+                }
+                s.dm.execute(QStringLiteral("INSERT INTO SCHScheduleHistory (ScheduleID, Kind, UserLogin, AcadYearID, "
+                                            "IsSemestrAutumn, WeekDayID, PairNumber, Groups, Teachers, Auditories, ValuesAfter) "
+                                            "VALUES (?, 1, 'clerk', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {id, s.year, s.autumn, s.cellDay, s.cellPair, groupList,
+                              QStringLiteral(",%1,").arg(s.teacher), QStringLiteral(",%1,").arg(s.auditory),
+                              lessonValuesText(written)});
                 s.dm.commit();
                 const auto t3 = Clock::now();
                 state.SetIterationTime(seconds(t1 - t0));
