@@ -25,6 +25,18 @@ void ListWindow::reopenKeepingRow() {
 
 void ListWindow::ActionRefreshExecute() { reopenKeepingRow(); }
 
+void ListWindow::showRowEditor(ModalDialog& editor, int mode) {
+    editor.Tag = mode;
+    if (ctx.ui.showModal(editor) == mrOk)
+        reopenKeepingRow();
+}
+
+void ListWindow::enableRowActions(ActionState& add, ActionState& edit, ActionState& remove) const {
+    add.enabled = list_.isOpen();
+    edit.enabled = hasCurrentRow();
+    remove.enabled = hasCurrentRow();
+}
+
 void ListWindow::FormClose() {
     list_.close();
     ChildWindow::FormClose();

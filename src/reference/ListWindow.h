@@ -5,6 +5,7 @@
 
 #include "shell/ChildWindow.h"
 #include "shell/QueryObject.h"
+#include "shell/UserInteraction.h"
 #include "shell/WindowState.h"
 
 #include <QString>
@@ -43,6 +44,11 @@ protected:
     // Reads the list for the current filters, or leaves it closed when a filter has no choice.
     virtual void openList() = 0;
     void reopenKeepingRow();
+    // Shows the add (or edit) dialog of a row; when it saved, the list is read again on the row
+    // that was focused.
+    void showRowEditor(ModalDialog& editor, int mode);
+    // Add needs an open list; edit and delete need a focused row.
+    void enableRowActions(ActionState& add, ActionState& edit, ActionState& remove) const;
 
 private:
     QueryObject list_;

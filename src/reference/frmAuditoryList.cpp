@@ -56,11 +56,7 @@ void TformAuditoryList::openList() {
     updateActions();
 }
 
-void TformAuditoryList::updateActions() {
-    ActionAddAuditory.enabled = list().isOpen();
-    ActionEditAuditory.enabled = hasCurrentRow();
-    ActionDeleteAuditory.enabled = hasCurrentRow();
-}
+void TformAuditoryList::updateActions() { enableRowActions(ActionAddAuditory, ActionEditAuditory, ActionDeleteAuditory); }
 
 void TformAuditoryList::ActionAddAuditoryExecute() {
     if (list().isOpen())
@@ -73,14 +69,8 @@ void TformAuditoryList::ActionEditAuditoryExecute() {
 }
 
 void TformAuditoryList::ShowAuditoryEditor(int mode) {
-    const std::optional<QVariant> key = currentKey();
     TformAddEditAuditory editor(ctx, *this);
-    editor.Tag = mode;
-    if (ctx.ui.showModal(editor) != mrOk)
-        return;
-    openList();
-    if (key)
-        focusKey(*key);
+    showRowEditor(editor, mode);
 }
 
 void TformAuditoryList::ActionDeleteAuditoryExecute() {

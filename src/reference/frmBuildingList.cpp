@@ -29,11 +29,7 @@ void TformBuildingList::openList() {
     updateActions();
 }
 
-void TformBuildingList::updateActions() {
-    ActionAddBuilding.enabled = list().isOpen();
-    ActionEditBuilding.enabled = hasCurrentRow();
-    ActionDeleteBuilding.enabled = hasCurrentRow();
-}
+void TformBuildingList::updateActions() { enableRowActions(ActionAddBuilding, ActionEditBuilding, ActionDeleteBuilding); }
 
 void TformBuildingList::ActionAddBuildingExecute() {
     if (list().isOpen())
@@ -46,14 +42,8 @@ void TformBuildingList::ActionEditBuildingExecute() {
 }
 
 void TformBuildingList::ShowBuildingEditor(int mode) {
-    const std::optional<QVariant> key = currentKey();
     TformAddEditBuilding editor(ctx, *this);
-    editor.Tag = mode;
-    if (ctx.ui.showModal(editor) != mrOk)
-        return;
-    openList();
-    if (key)
-        focusKey(*key);
+    showRowEditor(editor, mode);
 }
 
 void TformBuildingList::ActionDeleteBuildingExecute() {

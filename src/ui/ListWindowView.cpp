@@ -21,19 +21,6 @@
 
 namespace tt {
 
-namespace {
-
-const QColor kPanelColour(186, 209, 218);
-
-void setPanelColour(QWidget* panel) {
-    panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, kPanelColour);
-    panel->setPalette(palette);
-}
-
-}  // namespace
-
 ListWindowView::ListWindowView(ListWindow& logic, AppContext& ctx, ListWindowLayout layout, QWidget* parent)
     : QWidget(parent), logic_(logic), ctx_(ctx), layout_(std::move(layout)) {
     setObjectName(layout_.objectName);

@@ -120,6 +120,13 @@ QPushButton* button(const QString& text, const QString& objectName, QWidget* par
     return b;
 }
 
+void setPanelColour(QWidget* panel) {
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, QColor(186, 209, 218));
+    panel->setPalette(palette);
+}
+
 void makeMaroonBold(QLabel* label) {
     QFont font = label->font();
     font.setBold(true);

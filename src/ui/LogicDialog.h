@@ -72,5 +72,7 @@ QPushButton* button(const QString& text, const QString& objectName, QWidget* par
                     const QString& toolTip = {});
 // Bold text in the maroon the original windows used for notes that matter.
 void makeMaroonBold(QLabel* label);
+// The blue-grey background of the windows' filter panels and tool bars.
+void setPanelColour(QWidget* panel);
 
 }  // namespace tt

@@ -26,7 +26,6 @@ namespace tt {
 
 namespace {
 
-const QColor kPanelColour(186, 209, 218);
 const QColor kPairColumnColour(200, 210, 221);
 const QColor kCellColour(230, 230, 230);
 
@@ -69,10 +68,7 @@ OccupancyViewWindow::OccupancyViewWindow(TformSCHEDULEView& logic, AppContext& c
     // Filters, top left: labels above the drop-downs.
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("FilterPanel"));
-    panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, kPanelColour);
-    panel->setPalette(palette);
+    setPanelColour(panel);
     auto* filters = new QGridLayout;
     filters->setVerticalSpacing(1);
     department_ = filter(QStringLiteral("cbDepartment"), 24);
@@ -241,15 +237,9 @@ OccupancyViewWindow::OccupancyViewWindow(TformSCHEDULEView& logic, AppContext& c
         setTabOrder(order[i], order[i + 1]);
 
     // The shown week on paper: Qt's print dialog, or a PDF file.
-    print_ = new QAction(withAccessKey(QStringLiteral("Печать..."), u'ч'), this);
-    print_->setObjectName(QStringLiteral("ActionPrint"));
-    print_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    print_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(print_);
-    connect(print_, &QAction::triggered, this, [this] { printWeekWithDialog(this, printedWeek()); });
-    printPdf_ = new QAction(withAccessKey(QStringLiteral("Сохранить в PDF..."), u'С'), this);
-    printPdf_->setObjectName(QStringLiteral("ActionPrintPdf"));
-    connect(printPdf_, &QAction::triggered, this, [this] { saveWeekAsPdfWithDialog(this, printedWeek()); });
+    const WeekPrintActions printing = addWeekPrintActions(this, [this] { return printedWeek(); });
+    print_ = printing.print;
+    printPdf_ = printing.pdf;
 
     // Not children of the window, so that they are not drawn inside it while on the main window's bar.
     actionsMenu_ = new QMenu(QStringLiteral("&Действия"));

@@ -35,7 +35,6 @@ namespace tt {
 
 namespace {
 
-const QColor kPanelColour(186, 209, 218);
 const QColor kPairColumnColour(200, 210, 221);
 const QColor kHeaderColour(223, 230, 228);
 const QColor kMaroon(128, 0, 0);
@@ -140,13 +139,6 @@ private:
     static QRect textArea(const QRect& cell) { return cell.adjusted(4, 2, -4, -2); }
 };
 
-void setPanelColour(QWidget* panel) {
-    panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, kPanelColour);
-    panel->setPalette(palette);
-}
-
 }  // namespace
 
 ScheduleBoardWindow::ScheduleBoardWindow(TformSchedule& logic, AppContext& ctx, QWidget* parent)
@@ -186,15 +178,9 @@ ScheduleBoardWindow::ScheduleBoardWindow(TformSchedule& logic, AppContext& ctx, 
                               &TformSchedule::ActionExportNagruzkiGroupsExecute, u'Н');
 
     // The group's week on paper: Qt's print dialog, or a PDF file.
-    print_ = new QAction(withAccessKey(QStringLiteral("Печать..."), u'ч'), this);
-    print_->setObjectName(QStringLiteral("ActionPrint"));
-    print_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    print_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(print_);
-    connect(print_, &QAction::triggered, this, [this] { printWeekWithDialog(this, printedWeek()); });
-    printPdf_ = new QAction(withAccessKey(QStringLiteral("Сохранить в PDF..."), u'С'), this);
-    printPdf_->setObjectName(QStringLiteral("ActionPrintPdf"));
-    connect(printPdf_, &QAction::triggered, this, [this] { saveWeekAsPdfWithDialog(this, printedWeek()); });
+    const WeekPrintActions printing = addWeekPrintActions(this, [this] { return printedWeek(); });
+    print_ = printing.print;
+    printPdf_ = printing.pdf;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

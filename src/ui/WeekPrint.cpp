@@ -1,5 +1,8 @@
 #include "WeekPrint.h"
 
+#include "AccessKeys.h"
+
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -236,6 +239,20 @@ void saveWeekAsPdfWithDialog(QWidget* parent, const PrintedWeek& week) {
     if (!printWeekToPdf(week, path))
         QMessageBox::warning(parent, QStringLiteral("Сохранить в PDF"),
                              QStringLiteral("Не удалось записать файл %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+WeekPrintActions addWeekPrintActions(QWidget* window, std::function<PrintedWeek()> week) {
+    WeekPrintActions actions;
+    actions.print = new QAction(withAccessKey(QStringLiteral("Печать..."), u'ч'), window);
+    actions.print->setObjectName(QStringLiteral("ActionPrint"));
+    actions.print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    actions.print->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    window->addAction(actions.print);
+    QObject::connect(actions.print, &QAction::triggered, window, [window, week] { printWeekWithDialog(window, week()); });
+    actions.pdf = new QAction(withAccessKey(QStringLiteral("Сохранить в PDF..."), u'С'), window);
+    actions.pdf->setObjectName(QStringLiteral("ActionPrintPdf"));
+    QObject::connect(actions.pdf, &QAction::triggered, window, [window, week] { saveWeekAsPdfWithDialog(window, week()); });
+    return actions;
 }
 
 }  // namespace tt

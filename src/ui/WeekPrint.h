@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
+class QAction;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
@@ -38,5 +40,13 @@ void printWeek(QPrinter& printer, const PrintedWeek& week);
 // an existing file is replaced. The title names the PDF file proposed.
 void printWeekWithDialog(QWidget* parent, const PrintedWeek& week);
 void saveWeekAsPdfWithDialog(QWidget* parent, const PrintedWeek& week);
+
+// The window's "Печать..." (Ctrl+P while the window has the focus) and "Сохранить в PDF..."
+// entries, printing the week the function gives at the moment they are chosen.
+struct WeekPrintActions {
+    QAction* print = nullptr;
+    QAction* pdf = nullptr;
+};
+WeekPrintActions addWeekPrintActions(QWidget* window, std::function<PrintedWeek()> week);
 
 }  // namespace tt
