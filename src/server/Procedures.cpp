@@ -421,25 +421,27 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
     when.parity = a.requiredInt(QStringLiteral("everyWeek"));
     when.begKey = a.optionalInt(QStringLiteral("beg_nedeli"));
     when.endKey = a.optionalInt(QStringLiteral("end_nedeli"));
-    // Each auditory of the building is looked up in the auditory index. "LIMIT 1 OFFSET 0" keeps
-    // PostgreSQL from turning the lookup into a hash of every lesson of the slot, which its
-    // generic plan would otherwise do: a large university has thousands of lessons in a slot and
-    // a few dozen auditories in a building. The text is made once for each shape of the lesson's
+    // The lessons of the slot in the building's auditories are one range of the building index
+    // (a lesson carries its auditory's building), and the non-working auditories of the slot one
+    // range of the slot index; both are read once into a set that every auditory of the building
+    // is checked against: no index lookup per auditory, which a large building would pay for
+    // every one of its rows. The building is read through a subquery so that PostgreSQL plans the
+    // statement once: given the value, it would plan it anew at every call for a small building,
+    // which takes longer than running it. The text is made once for each shape of the lesson's
     // time (the list is asked for at every opening of the auditory picker).
     static const std::array<QString, conflicts::kOverlapShapes> statements = [] {
         std::array<QString, conflicts::kOverlapShapes> all;
         for (int shape = 0; shape < conflicts::kOverlapShapes; ++shape)
             all[std::size_t(shape)] =
                 QStringLiteral("SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
-                               "WHERE a.id_korpus = ? AND NOT EXISTS (SELECT 1 FROM SCHSchedule o WHERE o.AuditoryID = "
-                               "a.id_auditorium AND ") +
+                               "WHERE a.id_korpus = (SELECT CAST(? AS INTEGER)) AND a.id_auditorium NOT IN (SELECT o.AuditoryID "
+                               "FROM SCHSchedule o WHERE o.BuildingID = (SELECT CAST(? AS INTEGER)) AND ") +
                 conflicts::overlapCondition(shape) +
-                QStringLiteral(" LIMIT 1 OFFSET 0) AND NOT EXISTS (SELECT 1 FROM SCHDayOffAuditories d WHERE d.AuditoryID = "
-                               "a.id_auditorium AND d.AcadYearID = ? AND d.IsSemestrAutumn = ? AND d.WeekDayID = ? "
-                               "AND d.PairNumber = ?) ORDER BY a.number");
+                QStringLiteral(" UNION ALL SELECT d.AuditoryID FROM SCHDayOffAuditories d WHERE d.AcadYearID = ? AND "
+                               "d.IsSemestrAutumn = ? AND d.WeekDayID = ? AND d.PairNumber = ?) ORDER BY a.number");
         return all;
     }();
-    QVariantList values{building};
+    QVariantList values{building, building};
     conflicts::appendOverlapValues(slot, when, values);
     values << slot.year << slot.autumn << slot.day << slot.pair;
     const QString& sql = statements[std::size_t(conflicts::overlapShape(engineOf(db), when))];

@@ -13,7 +13,7 @@ namespace {
 // resource folder; scripts hold statements for both engines, like the schema itself.
 const QStringList kUpgradeScripts = {QStringLiteral("upgrade_2.sql"), QStringLiteral("upgrade_3.sql"),
                                      QStringLiteral("upgrade_4.sql"), QStringLiteral("upgrade_5.sql"),
-                                     QStringLiteral("upgrade_6.sql")};
+                                     QStringLiteral("upgrade_6.sql"), QStringLiteral("upgrade_7.sql")};
 // The version whose upgrade brings the name folds; they are computed by the program.
 constexpr int kNameFoldsVersion = 5;
 
@@ -44,6 +44,36 @@ const char* semesterOfGroupRowsPostgres =
     "WeekDayID = NEW.WeekDayID, PairNumber = NEW.PairNumber WHERE ScheduleID = NEW.ID; RETURN NEW; END $fn$\n;;\n"
     "CREATE TRIGGER tr_schschedule_semester AFTER UPDATE OF AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber "
     "ON SCHSchedule FOR EACH ROW EXECUTE FUNCTION schschedule_semester()";
+// A lesson's BuildingID is its auditory's building. SQLite cannot change the row being written,
+// so its triggers update the lesson after the write. An auditory added under an id that lessons
+// already name (an import) counts as a move as well.
+#define TT_BUILDING_OF_AUDITORY "(SELECT a.id_korpus FROM Auditoriums a WHERE a.id_auditorium = NEW.AuditoryID)"
+#define TT_LESSONS_OF_AUDITORY "UPDATE SCHSchedule SET BuildingID = NEW.id_korpus WHERE AuditoryID = NEW.id_auditorium"
+#define TT_AUDITORY_MOVED "NEW.id_korpus IS DISTINCT FROM OLD.id_korpus OR NEW.id_auditorium <> OLD.id_auditorium"
+const char* buildingOfLessonsSqlite =
+    "CREATE TRIGGER tr_schschedule_building_insert AFTER INSERT ON SCHSchedule BEGIN "
+    "UPDATE SCHSchedule SET BuildingID = " TT_BUILDING_OF_AUDITORY " WHERE ID = NEW.ID; END\n;;\n"
+    "CREATE TRIGGER tr_schschedule_building_update AFTER UPDATE OF AuditoryID ON SCHSchedule BEGIN "
+    "UPDATE SCHSchedule SET BuildingID = " TT_BUILDING_OF_AUDITORY " WHERE ID = NEW.ID; END\n;;\n"
+    "CREATE TRIGGER tr_auditoriums_building_insert AFTER INSERT ON Auditoriums BEGIN " TT_LESSONS_OF_AUDITORY "; END\n;;\n"
+    "CREATE TRIGGER tr_auditoriums_building_update AFTER UPDATE OF id_auditorium, id_korpus ON Auditoriums WHEN "
+    TT_AUDITORY_MOVED " BEGIN " TT_LESSONS_OF_AUDITORY "; END";
+// The auditories' trigger writes the lessons with the rights of the schema's owner: the clerks'
+// rights on the lesson columns are granted column by column, possibly before this column existed.
+const char* buildingOfLessonsPostgres =
+    "CREATE FUNCTION schschedule_building() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN "
+    "NEW.BuildingID := " TT_BUILDING_OF_AUDITORY "; RETURN NEW; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_schschedule_building BEFORE INSERT OR UPDATE OF AuditoryID ON SCHSchedule "
+    "FOR EACH ROW EXECUTE FUNCTION schschedule_building()\n;;\n"
+    "CREATE FUNCTION auditoriums_building() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path = public, pg_temp AS $fn$ BEGIN " TT_LESSONS_OF_AUDITORY "; RETURN NULL; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_auditoriums_building_insert AFTER INSERT ON Auditoriums "
+    "FOR EACH ROW EXECUTE FUNCTION auditoriums_building()\n;;\n"
+    "CREATE TRIGGER tr_auditoriums_building_update AFTER UPDATE OF id_auditorium, id_korpus ON Auditoriums "
+    "FOR EACH ROW WHEN (" TT_AUDITORY_MOVED ") EXECUTE FUNCTION auditoriums_building()";
+#undef TT_AUDITORY_MOVED
+#undef TT_LESSONS_OF_AUDITORY
+#undef TT_BUILDING_OF_AUDITORY
 const char* groupsOfLessonSqlite =
     "(SELECT group_concat(gn.p20, ', ') FROM (SELECT g2.p20 FROM SCHScheduleGroups sg2 "
     "JOIN \"group\" g2 ON g2.id_group = sg2.GroupID WHERE sg2.ScheduleID = s.ID ORDER BY g2.p20) gn)";
@@ -168,6 +198,8 @@ QString scriptText(const QString& name, Engine engine) {
     text.replace(QStringLiteral("@NOW@"), pg ? QStringLiteral("LOCALTIMESTAMP") : QStringLiteral("(datetime('now', 'localtime'))"));
     text.replace(QStringLiteral("@HISTORY_TRIGGERS@"),
                  QString::fromUtf8(pg ? historyTriggersPostgres : historyTriggersSqlite));
+    text.replace(QStringLiteral("@BUILDING_OF_LESSONS@"),
+                 QString::fromLatin1(pg ? buildingOfLessonsPostgres : buildingOfLessonsSqlite));
     text.replace(QStringLiteral("@GROUPS_OF_LESSON@"),
                  QString::fromLatin1(pg ? groupsOfLessonPostgres : groupsOfLessonSqlite));
     return text;

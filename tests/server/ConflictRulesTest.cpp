@@ -223,28 +223,71 @@ TEST_P(ConflictRules, LessonExistsAndAllowLessonArrangeAgree) {
     EXPECT_TRUE(allowed(1, 1, 9, 16));
 }
 
+// The numbers of the auditories USP_SvobodnyeAuditorii lists as free in the building, in its order.
+QStringList freeRooms(const QSqlDatabase& db, int building, int parity) {
+    const ProcResult r = callProcedure(db, QStringLiteral("USP_SvobodnyeAuditorii"),
+                                       {{QStringLiteral("AcadYearID"), QStringLiteral("1")},
+                                        {QStringLiteral("IsSemestrAutumn"), QStringLiteral("1")},
+                                        {QStringLiteral("WeekDayID"), 1},
+                                        {QStringLiteral("PairNumber"), 1},
+                                        {QStringLiteral("id_korpus"), QString::number(building)},
+                                        {QStringLiteral("everyWeek"), QString::number(parity)}});
+    EXPECT_EQ(r.columns, (QStringList{"id_auditorium", "id_korpus", "number", "note"}));
+    QStringList rooms;
+    for (int i = 0; i < r.rows.size(); ++i)
+        rooms << r.value(i, QStringLiteral("number")).toString();
+    return rooms;
+}
+
 TEST_P(ConflictRules, FreeAuditoriesLeaveOutBusyAndNonWorkingRooms) {
     insertReferenceData(db());
     insertLesson(db(), lesson([](auto& l) { l.parity = 1; l.auditory = 1; }));
-    auto freeRooms = [&](int parity) {
-        const ProcResult r = callProcedure(db(), QStringLiteral("USP_SvobodnyeAuditorii"),
-                                           {{QStringLiteral("AcadYearID"), QStringLiteral("1")},
-                                            {QStringLiteral("IsSemestrAutumn"), QStringLiteral("1")},
-                                            {QStringLiteral("WeekDayID"), 1},
-                                            {QStringLiteral("PairNumber"), 1},
-                                            {QStringLiteral("id_korpus"), QStringLiteral("1")},
-                                            {QStringLiteral("everyWeek"), QString::number(parity)}});
-        EXPECT_EQ(r.columns, (QStringList{"id_auditorium", "id_korpus", "number", "note"}));
-        QStringList rooms;
-        for (int i = 0; i < r.rows.size(); ++i)
-            rooms << r.value(i, QStringLiteral("number")).toString();
-        return rooms;
-    };
-    EXPECT_EQ(freeRooms(2), (QStringList{"101", "102"}));
-    EXPECT_EQ(freeRooms(1), (QStringList{"102"}));
-    EXPECT_EQ(freeRooms(0), (QStringList{"102"}));
+    auto freeRoomsOfMain = [&](int parity) { return freeRooms(db(), 1, parity); };
+    EXPECT_EQ(freeRoomsOfMain(2), (QStringList{"101", "102"}));
+    EXPECT_EQ(freeRoomsOfMain(1), (QStringList{"102"}));
+    EXPECT_EQ(freeRoomsOfMain(0), (QStringList{"102"}));
     insertDayOff(db(), QStringLiteral("SCHDayOffAuditories"), 2, 1, 1);
-    EXPECT_EQ(freeRooms(2), (QStringList{"101"}));
+    EXPECT_EQ(freeRoomsOfMain(2), (QStringList{"101"}));
+}
+
+// The free list finds a building's busy auditories through the building its lessons carry, which
+// the database keeps when a lesson changes its auditory and when an auditory changes its building.
+TEST_P(ConflictRules, FreeAuditoriesFollowLessonsAndAuditoriesThatMove) {
+    insertReferenceData(db());
+    exec(db(), QStringLiteral("INSERT INTO korpus (id_korpus, name_korpus) VALUES (2, 'Лабораторный корпус')"));
+    struct Case {
+        const char* name;
+        QStringList changes;  // made after a lesson was put in auditory 101 of the main building
+        QStringList freeInMain;
+        QStringList freeInAnnex;
+    };
+    const QList<Case> cases{
+        {"as_written", {}, {"102"}, {"201"}},
+        {"lesson_to_another_auditory", {"UPDATE SCHSchedule SET AuditoryID = 2"}, {"101"}, {"201"}},
+        {"lesson_to_another_building", {"UPDATE SCHSchedule SET AuditoryID = 3"}, {"101", "102"}, {}},
+        {"lesson_without_auditory", {"UPDATE SCHSchedule SET AuditoryID = 0"}, {"101", "102"}, {"201"}},
+        {"busy_auditory_to_another_building", {"UPDATE Auditoriums SET id_korpus = 2 WHERE id_auditorium = 1"}, {"102"}, {"201"}},
+        {"free_auditory_to_another_building", {"UPDATE Auditoriums SET id_korpus = 2 WHERE id_auditorium = 2"}, {}, {"102", "201"}},
+        {"busy_auditory_there_and_back",
+         {"UPDATE Auditoriums SET id_korpus = 2 WHERE id_auditorium = 1", "UPDATE Auditoriums SET id_korpus = 1 WHERE id_auditorium = 1"},
+         {"102"}, {"201"}},
+        {"auditory_made_again_in_another_building",
+         {"DELETE FROM Auditoriums WHERE id_auditorium = 1",
+          "INSERT INTO Auditoriums (id_auditorium, id_korpus, number) VALUES (1, 2, '101')"},
+         {"102"}, {"201"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(db(), QStringLiteral("DELETE FROM SCHSchedule"));
+        exec(db(), QStringLiteral("DELETE FROM Auditoriums"));
+        exec(db(), QStringLiteral("INSERT INTO Auditoriums (id_auditorium, id_korpus, number) VALUES (1, 1, '101'), (2, 1, '102'), "
+                                  "(3, 2, '201')"));
+        insertLesson(db(), lesson([](auto& l) { l.auditory = 1; }));
+        for (const QString& change : c.changes)
+            exec(db(), change);
+        EXPECT_EQ(freeRooms(db(), 1, 0), c.freeInMain);
+        EXPECT_EQ(freeRooms(db(), 2, 0), c.freeInAnnex);
+    }
 }
 
 TT_INSTANTIATE_ON_BOTH_ENGINES(ConflictRules);

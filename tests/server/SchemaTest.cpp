@@ -1,6 +1,7 @@
 // The schema: every object the program reads exists on both engines, and the recorded version
 // guards against databases of another version.
 
+#include "server/Procedures.h"
 #include "server/Provisioning.h"
 #include "server/Schema.h"
 #include "support/TestDatabase.h"
@@ -54,6 +55,30 @@ TEST_P(Schema, RecordsItsVersionAndRefusesANewerOne) {
 }
 
 TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
+    // The database as version 5 left it: lessons without their auditory's building, non-working
+    // auditories without the index of their slot.
+    if (GetParam() == Engine::SQLite) {
+        for (const char* trigger : {"tr_schschedule_building_insert", "tr_schschedule_building_update",
+                                    "tr_auditoriums_building_insert", "tr_auditoriums_building_update"})
+            exec(db(), QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
+    } else {
+        exec(db(), QStringLiteral("DROP TRIGGER tr_schschedule_building ON SCHSchedule"));
+        exec(db(), QStringLiteral("DROP TRIGGER tr_auditoriums_building_insert ON Auditoriums"));
+        exec(db(), QStringLiteral("DROP TRIGGER tr_auditoriums_building_update ON Auditoriums"));
+        exec(db(), QStringLiteral("DROP FUNCTION schschedule_building()"));
+        exec(db(), QStringLiteral("DROP FUNCTION auditoriums_building()"));
+    }
+    exec(db(), QStringLiteral("DROP INDEX ix_schschedule_building"));
+    exec(db(), QStringLiteral("DROP INDEX ix_schdayoffauditories_slot"));
+    exec(db(), QStringLiteral("ALTER TABLE SCHSchedule DROP COLUMN BuildingID"));
+    // A lesson in the main building's auditory 101, Monday, pair 1, every week.
+    for (const char* sql : {"INSERT INTO nedeli_shedule (id_nedel_shedule, num_nedeli) VALUES (1, 1), (2, 2)",
+                            "INSERT INTO a_year (id_a_year, p32, u_god) VALUES (1, '2026-2027', 2026)",
+                            "INSERT INTO korpus (name_korpus) VALUES ('Главный корпус')",
+                            "INSERT INTO Auditoriums (id_korpus, number) SELECT id_korpus, '101' FROM korpus",
+                            "INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, AuditoryID) "
+                            "SELECT 1, 1, 1, 1, id_auditorium FROM Auditoriums"})
+        exec(db(), QString::fromUtf8(sql));
     // The database as version 1 left it: the auditory index without the lesson's time columns,
     // no index of a building's auditories nor of a speciality's study plan.
     exec(db(), QStringLiteral("DROP INDEX ix_auditoriums_building"));
@@ -107,8 +132,6 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
              "CREATE VIEW bAuditoryList AS SELECT ID, AuditoryName FROM bAuditory",
              "CREATE VIEW rAuditory AS SELECT ID, BuildingID, AuditoryName FROM bAuditory",
              "CREATE VIEW SCHSubjectList AS SELECT id_discipline FROM discipline",
-             "INSERT INTO korpus (name_korpus) VALUES ('Главный корпус')",
-             "INSERT INTO Auditoriums (id_korpus, number) SELECT id_korpus, '101' FROM korpus",
              "INSERT INTO bBuilding (ID, BuildingName) VALUES (1, ' Главный корпус '), (2, 'Лабораторный корпус')",
              "INSERT INTO bAuditory (ID, AuditoryName, BuildingID, AuditoryTypeID) VALUES (1, '101', 1, 2), (2, '102', 1, 1), "
              "(3, 'Л-1', 2, 1)"})
@@ -133,8 +156,20 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
     EXPECT_EQ(rooms, (QStringList{"Главный корпус|главный корпус|101|101|2", "Главный корпус|главный корпус|102|102|1",
                                   "Лабораторный корпус|лабораторный корпус|Л-1|л-1|1"}));
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM bBuildingList")).toInt(), 2);
-    exec(db(), QStringLiteral("INSERT INTO nedeli_shedule (id_nedel_shedule, num_nedeli) VALUES (1, 1), (2, 2)"));
-    exec(db(), QStringLiteral("INSERT INTO a_year (id_a_year, p32, u_god) VALUES (1, '2026-2027', 2026)"));
+    // The lesson written before the upgrade keeps its auditory busy.
+    const QVariant main = scalar(db(), QStringLiteral("SELECT id_korpus FROM korpus WHERE name_korpus = ?"),
+                                 {QStringLiteral("Главный корпус")});
+    const ProcResult free = callProcedure(db(), QStringLiteral("USP_SvobodnyeAuditorii"),
+                                          {{QStringLiteral("AcadYearID"), 1},
+                                           {QStringLiteral("IsSemestrAutumn"), 1},
+                                           {QStringLiteral("WeekDayID"), 1},
+                                           {QStringLiteral("PairNumber"), 1},
+                                           {QStringLiteral("id_korpus"), main},
+                                           {QStringLiteral("everyWeek"), 0}});
+    QStringList freeRooms;
+    for (int i = 0; i < free.rows.size(); ++i)
+        freeRooms << free.value(i, QStringLiteral("number")).toString();
+    EXPECT_EQ(freeRooms, QStringList{"102"});
     QSqlQuery backwards(db());
     EXPECT_FALSE(backwards.exec(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
                                                "beg_nedeli, end_nedeli) VALUES (1, 1, 1, 1, 2, 1)")));
