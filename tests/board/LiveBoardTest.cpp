@@ -44,14 +44,7 @@ protected:
 
     // Another clerk saves a lesson of the group in the slot.
     void saveElsewhere(int group, int day, int pair) {
-        LessonData l;
-        l.slot = {ids.year, 1, day, pair};
-        l.studyType = 1;
-        l.subject = ids.subject;
-        l.kafedra = ids.kafedra;
-        l.user = ids.user;
-        l.groups = {group};
-        ASSERT_EQ(LessonWriter(other).insert(l, group, QString()).kind, WriteOutcome::Saved);
+        ASSERT_EQ(LessonWriter(other).insert(lessonIn(day, pair, {group}), group, QString()).kind, WriteOutcome::Saved);
     }
 
     std::unique_ptr<ChangeFeed> feed;

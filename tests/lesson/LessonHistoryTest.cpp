@@ -14,15 +14,9 @@ namespace {
 class LessonHistory : public BoardTest {
 protected:
     LessonData lesson(int day, int pair) const {
-        LessonData l;
-        l.slot = {ids.year, 1, day, pair};
-        l.studyType = 1;
-        l.subject = ids.subject;
-        l.kafedra = ids.kafedra;
+        LessonData l = lessonIn(day, pair, {ids.group1, ids.group2});
         l.teacher = ids.teacher1;
         l.auditory = ids.auditory1;
-        l.user = ids.user;
-        l.groups = {ids.group1, ids.group2};
         return l;
     }
     LessonWriter writer() {

@@ -31,4 +31,15 @@ TformSchedule& BoardTest::openBoard() {
     return *board_;
 }
 
+LessonData BoardTest::lessonIn(int day, int pair, const QList<qint64>& groups) const {
+    LessonData l;
+    l.slot = {ids.year, 1, day, pair};
+    l.studyType = 1;
+    l.subject = ids.subject;
+    l.kafedra = ids.kafedra;
+    l.user = ids.user;
+    l.groups = groups;
+    return l;
+}
+
 }  // namespace tt::test

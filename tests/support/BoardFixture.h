@@ -3,6 +3,7 @@
 // schedule board open on faculty 1, the first year, autumn, group "ИВТ-11".
 
 #include "board/frmSchedule.h"
+#include "lesson/LessonWriter.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 #include "support/ScriptedInteraction.h"
@@ -23,6 +24,8 @@ protected:
     // Focuses a cell of the grid (day 1..6, pair 1..11).
     void focus(int day, int pair) { board().setFocusedCell(pair - 1, day); }
     TformSchedule& board() { return *board_; }
+    // A lesson of the test data's subject, department and clerk, in the autumn of its year.
+    LessonData lessonIn(int day, int pair, const QList<qint64>& groups) const;
 
     Ids ids;
     TDM dm;

@@ -178,6 +178,13 @@ BEGIN
 END
 $fn$
 ;;
+-- Whether the session is a clerk's: a member of the clerks' group that is no superuser. The
+-- database owner's own tools (demo data, imports, benchmarks) are not.
+CREATE OR REPLACE FUNCTION clerk_session() RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+  SELECT NOT r.rolsuper AND pg_has_role(r.oid, '@CLERK_ROLE_NAME@', 'MEMBER') FROM pg_roles r WHERE r.rolname = session_user
+$fn$
+;;
 -- Who made a lesson is the clerk of the session, whatever the client sends, and stays so when
 -- the lesson is edited. Sessions of the database owner's own tools (demo data, imports), which
 -- are no clerk's, name the author themselves.
@@ -187,8 +194,7 @@ DECLARE
   v_id integer;
 BEGIN
   SELECT s.id_zur_user INTO v_id FROM zur_user_secret s WHERE s.db_role = session_user;
-  IF v_id IS NULL AND (SELECT r.rolsuper OR NOT pg_has_role(r.oid, '@CLERK_ROLE_NAME@', 'MEMBER')
-                         FROM pg_roles r WHERE r.rolname = session_user) THEN
+  IF v_id IS NULL AND NOT clerk_session() THEN
     RETURN NEW;
   END IF;
   IF TG_OP = 'UPDATE' THEN
@@ -214,8 +220,7 @@ BEGIN
   NEW.TxID := pg_current_xact_id()::text::bigint;
   SELECT u.login INTO v_login FROM zur_user_secret s JOIN zur_user u ON u.id_zur_user = s.id_zur_user
    WHERE s.db_role = session_user;
-  IF v_login IS NULL AND (SELECT r.rolsuper OR NOT pg_has_role(r.oid, '@CLERK_ROLE_NAME@', 'MEMBER')
-                            FROM pg_roles r WHERE r.rolname = session_user) THEN
+  IF v_login IS NULL AND NOT clerk_session() THEN
     RETURN NEW;
   END IF;
   NEW.UserLogin := v_login;
@@ -235,8 +240,7 @@ LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
 DECLARE
   v_lesson integer;
 BEGIN
-  IF (SELECT r.rolsuper OR NOT pg_has_role(r.oid, '@CLERK_ROLE_NAME@', 'MEMBER')
-        FROM pg_roles r WHERE r.rolname = session_user) THEN
+  IF NOT clerk_session() THEN
     RETURN NULL;
   END IF;
   IF TG_OP = 'DELETE' THEN
