@@ -422,30 +422,55 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
     when.begKey = a.optionalInt(QStringLiteral("beg_nedeli"));
     when.endKey = a.optionalInt(QStringLiteral("end_nedeli"));
     // The lessons of the slot in the building's auditories are one range of the building index
-    // (a lesson carries its auditory's building), and the non-working auditories of the slot one
-    // range of the slot index; both are read once into a set that every auditory of the building
-    // is checked against: no index lookup per auditory, which a large building would pay for
-    // every one of its rows. The building is read through a subquery so that PostgreSQL plans the
-    // statement once: given the value, it would plan it anew at every call for a small building,
-    // which takes longer than running it. The text is made once for each shape of the lesson's
-    // time (the list is asked for at every opening of the auditory picker).
-    static const std::array<QString, conflicts::kOverlapShapes> statements = [] {
-        std::array<QString, conflicts::kOverlapShapes> all;
-        for (int shape = 0; shape < conflicts::kOverlapShapes; ++shape)
-            all[std::size_t(shape)] =
-                QStringLiteral("SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
-                               "WHERE a.id_korpus = (SELECT CAST(? AS INTEGER)) AND a.id_auditorium NOT IN (SELECT o.AuditoryID "
-                               "FROM SCHSchedule o WHERE o.BuildingID = (SELECT CAST(? AS INTEGER)) AND ") +
-                conflicts::overlapCondition(shape) +
-                QStringLiteral(" UNION ALL SELECT d.AuditoryID FROM SCHDayOffAuditories d WHERE d.AcadYearID = ? AND "
-                               "d.IsSemestrAutumn = ? AND d.WeekDayID = ? AND d.PairNumber = ?) ORDER BY a.number");
+    // (a lesson carries its auditory's building and its week numbers), and the non-working
+    // auditories of the slot one range of the slot index; both are read once into a set that
+    // every auditory of the building is checked against: no index lookup per auditory, which a
+    // large building would pay for every one of its rows, and no look into the weeks but for the
+    // asked lesson's own two. Week ranges overlap unless the lesson starts after the asked one ends
+    // or ends before it starts; a week not chosen, or a key without a number, is open on its
+    // side. The building is read through a subquery so that PostgreSQL plans the statement once:
+    // given the value, it would plan it anew at every call for a small building, which takes
+    // longer than running it. The text is made once for each shape of the asked time (the list is
+    // asked for at every opening of the auditory picker).
+    enum Shape { kParity = 1, kEnd = 2, kBeg = 4, kShapes = 8 };
+    static const std::array<QString, kShapes> statements = [] {
+        std::array<QString, kShapes> all;
+        for (int shape = 0; shape < kShapes; ++shape) {
+            QString sql = QStringLiteral(
+                "SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
+                "WHERE a.id_korpus = (SELECT CAST(? AS INTEGER)) AND a.id_auditorium NOT IN (SELECT o.AuditoryID "
+                "FROM SCHSchedule o WHERE o.BuildingID = (SELECT CAST(? AS INTEGER)) AND o.AcadYearID = ? AND "
+                "o.IsSemestrAutumn = ? AND o.WeekDayID = ? AND o.PairNumber = ?");
+            if (shape & kParity)
+                sql += QStringLiteral(" AND o.EveryWeek IN (0, ?)");
+            if (shape & kEnd)
+                sql += QStringLiteral(" AND (o.BegWeekNo > (SELECT k.num_nedeli FROM nedeli_shedule k WHERE "
+                                      "k.id_nedel_shedule = ?)) IS NOT TRUE");
+            if (shape & kBeg)
+                sql += QStringLiteral(" AND (o.EndWeekNo < (SELECT k.num_nedeli FROM nedeli_shedule k WHERE "
+                                      "k.id_nedel_shedule = ?)) IS NOT TRUE");
+            sql += QStringLiteral(" UNION ALL SELECT d.AuditoryID FROM SCHDayOffAuditories d WHERE d.AcadYearID = ? AND "
+                                  "d.IsSemestrAutumn = ? AND d.WeekDayID = ? AND d.PairNumber = ?) ORDER BY a.number");
+            all[std::size_t(shape)] = sql;
+        }
         return all;
     }();
-    QVariantList values{building, building};
-    conflicts::appendOverlapValues(slot, when, values);
+    QVariantList values{building, building, slot.year, slot.autumn, slot.day, slot.pair};
+    int shape = 0;
+    if (when.parity != 0) {
+        shape |= kParity;
+        values << when.parity;
+    }
+    if (when.endKey) {
+        shape |= kEnd;
+        values << *when.endKey;
+    }
+    if (when.begKey) {
+        shape |= kBeg;
+        values << *when.begKey;
+    }
     values << slot.year << slot.autumn << slot.day << slot.pair;
-    const QString& sql = statements[std::size_t(conflicts::overlapShape(engineOf(db), when))];
-    QSqlQuery& q = exec(db, sql, values);
+    QSqlQuery& q = exec(db, statements[std::size_t(shape)], values);
     return rowsOf(q);
 }
 

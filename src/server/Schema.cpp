@@ -44,35 +44,58 @@ const char* semesterOfGroupRowsPostgres =
     "WeekDayID = NEW.WeekDayID, PairNumber = NEW.PairNumber WHERE ScheduleID = NEW.ID; RETURN NEW; END $fn$\n;;\n"
     "CREATE TRIGGER tr_schschedule_semester AFTER UPDATE OF AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber "
     "ON SCHSchedule FOR EACH ROW EXECUTE FUNCTION schschedule_semester()";
-// A lesson's BuildingID is its auditory's building. SQLite cannot change the row being written,
-// so its triggers update the lesson after the write. An auditory added under an id that lessons
-// already name (an import) counts as a move as well.
+// A lesson's BuildingID is its auditory's building, and BegWeekNo and EndWeekNo the numbers of its
+// first and last week (NULL for a week not chosen or a key without a number: open on that side).
+// SQLite cannot change the row being written, so its triggers update the lesson after the write,
+// in one statement. An auditory added under an id that lessons already name (an import) counts as
+// a move as well; so does a week added under a key that lessons already name.
 #define TT_BUILDING_OF_AUDITORY "(SELECT a.id_korpus FROM Auditoriums a WHERE a.id_auditorium = NEW.AuditoryID)"
+#define TT_NUMBER_OF_WEEK(key) "(SELECT w.num_nedeli FROM nedeli_shedule w WHERE w.id_nedel_shedule = " key ")"
 #define TT_LESSONS_OF_AUDITORY "UPDATE SCHSchedule SET BuildingID = NEW.id_korpus WHERE AuditoryID = NEW.id_auditorium"
 #define TT_AUDITORY_MOVED "NEW.id_korpus IS DISTINCT FROM OLD.id_korpus OR NEW.id_auditorium <> OLD.id_auditorium"
+#define TT_LESSONS_OF_WEEK(KEY)                                                                                   \
+    "UPDATE SCHSchedule SET BegWeekNo = " TT_NUMBER_OF_WEEK("SCHSchedule.beg_nedeli") " WHERE beg_nedeli = " KEY "; " \
+    "UPDATE SCHSchedule SET EndWeekNo = " TT_NUMBER_OF_WEEK("SCHSchedule.end_nedeli") " WHERE end_nedeli = " KEY ";"
 const char* buildingOfLessonsSqlite =
     "CREATE TRIGGER tr_schschedule_building_insert AFTER INSERT ON SCHSchedule BEGIN "
-    "UPDATE SCHSchedule SET BuildingID = " TT_BUILDING_OF_AUDITORY " WHERE ID = NEW.ID; END\n;;\n"
-    "CREATE TRIGGER tr_schschedule_building_update AFTER UPDATE OF AuditoryID ON SCHSchedule BEGIN "
-    "UPDATE SCHSchedule SET BuildingID = " TT_BUILDING_OF_AUDITORY " WHERE ID = NEW.ID; END\n;;\n"
+    "UPDATE SCHSchedule SET BuildingID = " TT_BUILDING_OF_AUDITORY ", BegWeekNo = " TT_NUMBER_OF_WEEK("NEW.beg_nedeli")
+    ", EndWeekNo = " TT_NUMBER_OF_WEEK("NEW.end_nedeli") " WHERE ID = NEW.ID; END\n;;\n"
+    "CREATE TRIGGER tr_schschedule_building_update AFTER UPDATE OF AuditoryID, beg_nedeli, end_nedeli ON SCHSchedule BEGIN "
+    "UPDATE SCHSchedule SET BuildingID = " TT_BUILDING_OF_AUDITORY ", BegWeekNo = " TT_NUMBER_OF_WEEK("NEW.beg_nedeli")
+    ", EndWeekNo = " TT_NUMBER_OF_WEEK("NEW.end_nedeli") " WHERE ID = NEW.ID; END\n;;\n"
     "CREATE TRIGGER tr_auditoriums_building_insert AFTER INSERT ON Auditoriums BEGIN " TT_LESSONS_OF_AUDITORY "; END\n;;\n"
     "CREATE TRIGGER tr_auditoriums_building_update AFTER UPDATE OF id_auditorium, id_korpus ON Auditoriums WHEN "
-    TT_AUDITORY_MOVED " BEGIN " TT_LESSONS_OF_AUDITORY "; END";
-// The auditories' trigger writes the lessons with the rights of the schema's owner: the clerks'
-// rights on the lesson columns are granted column by column, possibly before this column existed.
+    TT_AUDITORY_MOVED " BEGIN " TT_LESSONS_OF_AUDITORY "; END\n;;\n"
+    "CREATE TRIGGER tr_nedeli_shedule_lessons_insert AFTER INSERT ON nedeli_shedule BEGIN "
+    TT_LESSONS_OF_WEEK("NEW.id_nedel_shedule") " END\n;;\n"
+    "CREATE TRIGGER tr_nedeli_shedule_lessons_update AFTER UPDATE OF id_nedel_shedule, num_nedeli ON nedeli_shedule BEGIN "
+    TT_LESSONS_OF_WEEK("OLD.id_nedel_shedule") " " TT_LESSONS_OF_WEEK("NEW.id_nedel_shedule") " END\n;;\n"
+    "CREATE TRIGGER tr_nedeli_shedule_lessons_delete AFTER DELETE ON nedeli_shedule BEGIN "
+    TT_LESSONS_OF_WEEK("OLD.id_nedel_shedule") " END";
+// The auditories' and the weeks' triggers write the lessons with the rights of the schema's owner:
+// the clerks' rights on the lesson columns are granted column by column, possibly before these
+// columns existed.
 const char* buildingOfLessonsPostgres =
     "CREATE FUNCTION schschedule_building() RETURNS trigger LANGUAGE plpgsql AS $fn$ BEGIN "
-    "NEW.BuildingID := " TT_BUILDING_OF_AUDITORY "; RETURN NEW; END $fn$\n;;\n"
-    "CREATE TRIGGER tr_schschedule_building BEFORE INSERT OR UPDATE OF AuditoryID ON SCHSchedule "
+    "NEW.BuildingID := " TT_BUILDING_OF_AUDITORY "; NEW.BegWeekNo := " TT_NUMBER_OF_WEEK("NEW.beg_nedeli")
+    "; NEW.EndWeekNo := " TT_NUMBER_OF_WEEK("NEW.end_nedeli") "; RETURN NEW; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_schschedule_building BEFORE INSERT OR UPDATE OF AuditoryID, beg_nedeli, end_nedeli ON SCHSchedule "
     "FOR EACH ROW EXECUTE FUNCTION schschedule_building()\n;;\n"
     "CREATE FUNCTION auditoriums_building() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
     "SET search_path = public, pg_temp AS $fn$ BEGIN " TT_LESSONS_OF_AUDITORY "; RETURN NULL; END $fn$\n;;\n"
     "CREATE TRIGGER tr_auditoriums_building_insert AFTER INSERT ON Auditoriums "
     "FOR EACH ROW EXECUTE FUNCTION auditoriums_building()\n;;\n"
     "CREATE TRIGGER tr_auditoriums_building_update AFTER UPDATE OF id_auditorium, id_korpus ON Auditoriums "
-    "FOR EACH ROW WHEN (" TT_AUDITORY_MOVED ") EXECUTE FUNCTION auditoriums_building()";
+    "FOR EACH ROW WHEN (" TT_AUDITORY_MOVED ") EXECUTE FUNCTION auditoriums_building()\n;;\n"
+    "CREATE FUNCTION nedeli_shedule_lessons() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path = public, pg_temp AS $fn$ BEGIN IF TG_OP <> 'INSERT' THEN " TT_LESSONS_OF_WEEK("OLD.id_nedel_shedule")
+    " END IF; IF TG_OP <> 'DELETE' THEN " TT_LESSONS_OF_WEEK("NEW.id_nedel_shedule") " END IF; RETURN NULL; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_nedeli_shedule_lessons AFTER INSERT OR DELETE OR UPDATE OF id_nedel_shedule, num_nedeli "
+    "ON nedeli_shedule FOR EACH ROW EXECUTE FUNCTION nedeli_shedule_lessons()";
+#undef TT_LESSONS_OF_WEEK
 #undef TT_AUDITORY_MOVED
 #undef TT_LESSONS_OF_AUDITORY
+#undef TT_NUMBER_OF_WEEK
 #undef TT_BUILDING_OF_AUDITORY
 const char* groupsOfLessonSqlite =
     "(SELECT group_concat(gn.p20, ', ') FROM (SELECT g2.p20 FROM SCHScheduleGroups sg2 "

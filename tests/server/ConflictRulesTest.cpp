@@ -224,14 +224,19 @@ TEST_P(ConflictRules, LessonExistsAndAllowLessonArrangeAgree) {
 }
 
 // The numbers of the auditories USP_SvobodnyeAuditorii lists as free in the building, in its order.
-QStringList freeRooms(const QSqlDatabase& db, int building, int parity) {
-    const ProcResult r = callProcedure(db, QStringLiteral("USP_SvobodnyeAuditorii"),
-                                       {{QStringLiteral("AcadYearID"), QStringLiteral("1")},
-                                        {QStringLiteral("IsSemestrAutumn"), QStringLiteral("1")},
-                                        {QStringLiteral("WeekDayID"), 1},
-                                        {QStringLiteral("PairNumber"), 1},
-                                        {QStringLiteral("id_korpus"), QString::number(building)},
-                                        {QStringLiteral("everyWeek"), QString::number(parity)}});
+// begWeek and endWeek: the asked lesson's week keys, none when unset.
+QStringList freeRooms(const QSqlDatabase& db, int building, int parity, QVariant begWeek = {}, QVariant endWeek = {}) {
+    ProcParams params{{QStringLiteral("AcadYearID"), QStringLiteral("1")},
+                      {QStringLiteral("IsSemestrAutumn"), QStringLiteral("1")},
+                      {QStringLiteral("WeekDayID"), 1},
+                      {QStringLiteral("PairNumber"), 1},
+                      {QStringLiteral("id_korpus"), QString::number(building)},
+                      {QStringLiteral("everyWeek"), QString::number(parity)}};
+    if (begWeek.isValid())
+        params.insert(QStringLiteral("beg_nedeli"), begWeek);
+    if (endWeek.isValid())
+        params.insert(QStringLiteral("end_nedeli"), endWeek);
+    const ProcResult r = callProcedure(db, QStringLiteral("USP_SvobodnyeAuditorii"), params);
     EXPECT_EQ(r.columns, (QStringList{"id_auditorium", "id_korpus", "number", "note"}));
     QStringList rooms;
     for (int i = 0; i < r.rows.size(); ++i)
@@ -287,6 +292,48 @@ TEST_P(ConflictRules, FreeAuditoriesFollowLessonsAndAuditoriesThatMove) {
             exec(db(), change);
         EXPECT_EQ(freeRooms(db(), 1, 0), c.freeInMain);
         EXPECT_EQ(freeRooms(db(), 2, 0), c.freeInAnnex);
+    }
+}
+
+// The free list compares the week numbers its lessons carry, which the database keeps when a
+// lesson's weeks change and when the week table is renumbered; a week without a number is open.
+TEST_P(ConflictRules, FreeAuditoriesFollowTheWeeksOfLessonsAndOfTheWeekTable) {
+    insertReferenceData(db());
+    struct Case {
+        const char* name;
+        QStringList changes;  // made after a lesson of weeks 1 to 8 was put in auditory 101
+        QStringList freeInWeeks9To16;
+        QStringList freeInWeeks5To6;
+    };
+    const QList<Case> cases{
+        {"as_written", {}, {"101", "102"}, {"102"}},
+        {"lesson_to_weeks_9_to_16", {"UPDATE SCHSchedule SET end_nedeli = 16, beg_nedeli = 9"}, {"102"}, {"101", "102"}},
+        {"lesson_open_at_its_end", {"UPDATE SCHSchedule SET end_nedeli = NULL"}, {"102"}, {"102"}},
+        {"week_8_renumbered_as_30", {"UPDATE nedeli_shedule SET num_nedeli = 30 WHERE id_nedel_shedule = 8"}, {"102"}, {"102"}},
+        {"week_1_renumbered_as_7", {"UPDATE nedeli_shedule SET num_nedeli = 7 WHERE id_nedel_shedule = 1"}, {"101", "102"}, {"101", "102"}},
+        {"week_8_deleted", {"DELETE FROM nedeli_shedule WHERE id_nedel_shedule = 8"}, {"102"}, {"102"}},
+        {"week_8_made_again_as_4",
+         {"DELETE FROM nedeli_shedule WHERE id_nedel_shedule IN (4, 8)",
+          "INSERT INTO nedeli_shedule (id_nedel_shedule, num_nedeli) VALUES (8, 4)"},
+         {"101", "102"}, {"101", "102"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(db(), QStringLiteral("DELETE FROM SCHSchedule"));
+        exec(db(), QStringLiteral("DELETE FROM nedeli_shedule"));
+        for (int w = 1; w <= 18; ++w)
+            exec(db(), QStringLiteral("INSERT INTO nedeli_shedule (id_nedel_shedule, num_nedeli) VALUES (?, ?)"), {w, w});
+        // Week 7 is free for renumbering week 1.
+        exec(db(), QStringLiteral("DELETE FROM nedeli_shedule WHERE id_nedel_shedule = 7"));
+        insertLesson(db(), lesson([](auto& l) {
+            l.auditory = 1;
+            l.begWeek = 1;
+            l.endWeek = 8;
+        }));
+        for (const QString& change : c.changes)
+            exec(db(), change);
+        EXPECT_EQ(freeRooms(db(), 1, 0, 9, 16), c.freeInWeeks9To16);
+        EXPECT_EQ(freeRooms(db(), 1, 0, 5, 6), c.freeInWeeks5To6);
     }
 }
 

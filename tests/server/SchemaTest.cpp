@@ -59,25 +59,30 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
     // auditories without the index of their slot.
     if (GetParam() == Engine::SQLite) {
         for (const char* trigger : {"tr_schschedule_building_insert", "tr_schschedule_building_update",
-                                    "tr_auditoriums_building_insert", "tr_auditoriums_building_update"})
+                                    "tr_auditoriums_building_insert", "tr_auditoriums_building_update",
+                                    "tr_nedeli_shedule_lessons_insert", "tr_nedeli_shedule_lessons_update",
+                                    "tr_nedeli_shedule_lessons_delete"})
             exec(db(), QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
     } else {
         exec(db(), QStringLiteral("DROP TRIGGER tr_schschedule_building ON SCHSchedule"));
         exec(db(), QStringLiteral("DROP TRIGGER tr_auditoriums_building_insert ON Auditoriums"));
         exec(db(), QStringLiteral("DROP TRIGGER tr_auditoriums_building_update ON Auditoriums"));
+        exec(db(), QStringLiteral("DROP TRIGGER tr_nedeli_shedule_lessons ON nedeli_shedule"));
         exec(db(), QStringLiteral("DROP FUNCTION schschedule_building()"));
         exec(db(), QStringLiteral("DROP FUNCTION auditoriums_building()"));
+        exec(db(), QStringLiteral("DROP FUNCTION nedeli_shedule_lessons()"));
     }
     exec(db(), QStringLiteral("DROP INDEX ix_schschedule_building"));
     exec(db(), QStringLiteral("DROP INDEX ix_schdayoffauditories_slot"));
-    exec(db(), QStringLiteral("ALTER TABLE SCHSchedule DROP COLUMN BuildingID"));
-    // A lesson in the main building's auditory 101, Monday, pair 1, every week.
+    for (const char* column : {"BuildingID", "BegWeekNo", "EndWeekNo"})
+        exec(db(), QStringLiteral("ALTER TABLE SCHSchedule DROP COLUMN %1").arg(QLatin1String(column)));
+    // A lesson in the main building's auditory 101, Monday, pair 1, every week, in week 2.
     for (const char* sql : {"INSERT INTO nedeli_shedule (id_nedel_shedule, num_nedeli) VALUES (1, 1), (2, 2)",
                             "INSERT INTO a_year (id_a_year, p32, u_god) VALUES (1, '2026-2027', 2026)",
                             "INSERT INTO korpus (name_korpus) VALUES ('Главный корпус')",
                             "INSERT INTO Auditoriums (id_korpus, number) SELECT id_korpus, '101' FROM korpus",
-                            "INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, AuditoryID) "
-                            "SELECT 1, 1, 1, 1, id_auditorium FROM Auditoriums"})
+                            "INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, AuditoryID, "
+                            "beg_nedeli, end_nedeli) SELECT 1, 1, 1, 1, id_auditorium, 2, 2 FROM Auditoriums"})
         exec(db(), QString::fromUtf8(sql));
     // The database as version 1 left it: the auditory index without the lesson's time columns,
     // no index of a building's auditories nor of a speciality's study plan.
@@ -156,20 +161,26 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
     EXPECT_EQ(rooms, (QStringList{"Главный корпус|главный корпус|101|101|2", "Главный корпус|главный корпус|102|102|1",
                                   "Лабораторный корпус|лабораторный корпус|Л-1|л-1|1"}));
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM bBuildingList")).toInt(), 2);
-    // The lesson written before the upgrade keeps its auditory busy.
+    // The lesson written before the upgrade keeps its auditory busy in its week, and only there.
     const QVariant main = scalar(db(), QStringLiteral("SELECT id_korpus FROM korpus WHERE name_korpus = ?"),
                                  {QStringLiteral("Главный корпус")});
-    const ProcResult free = callProcedure(db(), QStringLiteral("USP_SvobodnyeAuditorii"),
-                                          {{QStringLiteral("AcadYearID"), 1},
-                                           {QStringLiteral("IsSemestrAutumn"), 1},
-                                           {QStringLiteral("WeekDayID"), 1},
-                                           {QStringLiteral("PairNumber"), 1},
-                                           {QStringLiteral("id_korpus"), main},
-                                           {QStringLiteral("everyWeek"), 0}});
-    QStringList freeRooms;
-    for (int i = 0; i < free.rows.size(); ++i)
-        freeRooms << free.value(i, QStringLiteral("number")).toString();
-    EXPECT_EQ(freeRooms, QStringList{"102"});
+    const auto freeRoomsIn = [&](int week) {
+        const ProcResult free = callProcedure(db(), QStringLiteral("USP_SvobodnyeAuditorii"),
+                                              {{QStringLiteral("AcadYearID"), 1},
+                                               {QStringLiteral("IsSemestrAutumn"), 1},
+                                               {QStringLiteral("WeekDayID"), 1},
+                                               {QStringLiteral("PairNumber"), 1},
+                                               {QStringLiteral("id_korpus"), main},
+                                               {QStringLiteral("everyWeek"), 0},
+                                               {QStringLiteral("beg_nedeli"), week},
+                                               {QStringLiteral("end_nedeli"), week}});
+        QStringList rooms;
+        for (int i = 0; i < free.rows.size(); ++i)
+            rooms << free.value(i, QStringLiteral("number")).toString();
+        return rooms;
+    };
+    EXPECT_EQ(freeRoomsIn(2), QStringList{"102"});
+    EXPECT_EQ(freeRoomsIn(1), (QStringList{"101", "102"}));
     QSqlQuery backwards(db());
     EXPECT_FALSE(backwards.exec(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
                                                "beg_nedeli, end_nedeli) VALUES (1, 1, 1, 1, 2, 1)")));
