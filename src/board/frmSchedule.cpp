@@ -113,25 +113,7 @@ void TformSchedule::RestoreSemestr() {
     IsSemestrAutumn = cbSemestr.index == 0 ? 1 : 0;
 }
 
-void TformSchedule::LoadAcademicYears() {
-    strAcadYearIDs.clear();
-    cbAcademicYear.clear();
-    QueryObject& q = ctx.DM.ADOQTemp;
-    q.close();
-    q.setSql(QStringLiteral("SELECT id_a_year, p32 FROM a_year ORDER BY p32"));
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        strAcadYearIDs << q.text(QStringLiteral("id_a_year"));
-        cbAcademicYear.items << q.text(QStringLiteral("p32"));
-    }
-    q.close();
-    if (cbAcademicYear.items.isEmpty())
-        return;
-    if (!ctx.RememberedAcadYearID.trimmed().isEmpty())
-        cbAcademicYear.index = int(strAcadYearIDs.indexOf(ctx.RememberedAcadYearID.trimmed()));
-    if (!cbAcademicYear.chosen())
-        cbAcademicYear.index = 0;
-}
+void TformSchedule::LoadAcademicYears() { tt::LoadAcademicYears(ctx, cbAcademicYear, strAcadYearIDs); }
 
 void TformSchedule::LoadGroups() {
     cbGroup.clear();

@@ -47,26 +47,7 @@ YearSemesterChoice::YearSemesterChoice() {
     cbSemestr.index = 0;
 }
 
-void YearSemesterChoice::LoadAcademicYears(AppContext& ctx) {
-    strAcadYearIDs.clear();
-    cbAcademicYear.clear();
-    QueryObject& q = ctx.DM.ADOQTemp;
-    q.close();
-    q.setSql(QStringLiteral("SELECT id_a_year, p32 FROM a_year ORDER BY p32"));
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        strAcadYearIDs << q.text(QStringLiteral("id_a_year"));
-        cbAcademicYear.items << q.text(QStringLiteral("p32"));
-    }
-    q.close();
-    if (cbAcademicYear.items.isEmpty())
-        return;
-    const QString remembered = ctx.RememberedAcadYearID.trimmed();
-    if (!remembered.isEmpty())
-        cbAcademicYear.index = int(strAcadYearIDs.indexOf(remembered));
-    if (!cbAcademicYear.chosen())
-        cbAcademicYear.index = 0;
-}
+void YearSemesterChoice::LoadAcademicYears(AppContext& ctx) { tt::LoadAcademicYears(ctx, cbAcademicYear, strAcadYearIDs); }
 
 void YearSemesterChoice::RestoreSemestr(const AppContext& ctx) {
     const QString remembered = ctx.RememberedSemestr.trimmed();

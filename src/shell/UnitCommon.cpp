@@ -3,6 +3,8 @@
 #include "DataMod.h"
 #include "IniFile.h"
 #include "ProgramPlaces.h"
+#include "QueryObject.h"
+#include "WindowState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,6 +90,27 @@ bool RunHandler(const AppContext& ctx, const std::function<void()>& handler) {
         ctx.ShowErrorMessage(e.message());
     }
     return false;
+}
+
+void LoadAcademicYears(AppContext& ctx, Choice& years, QStringList& yearIds) {
+    yearIds.clear();
+    years.clear();
+    QueryObject& q = ctx.DM.ADOQTemp;
+    q.close();
+    q.setSql(QStringLiteral("SELECT id_a_year, p32 FROM a_year ORDER BY p32"));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        yearIds << q.text(QStringLiteral("id_a_year"));
+        years.items << q.text(QStringLiteral("p32"));
+    }
+    q.close();
+    if (years.items.isEmpty())
+        return;
+    const QString remembered = ctx.RememberedAcadYearID.trimmed();
+    if (!remembered.isEmpty())
+        years.index = int(yearIds.indexOf(remembered));
+    if (!years.chosen())
+        years.index = 0;
 }
 
 }  // namespace tt

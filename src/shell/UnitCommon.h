@@ -15,6 +15,7 @@ namespace tt {
 class TDM;
 class ChildWindow;
 class ChangeFeed;
+struct Choice;
 
 inline constexpr int kWindowSlots = 21;
 
@@ -84,6 +85,10 @@ bool HasDangerousSql(const QString& text);
 
 // A date for a bound value: the day at midnight, or with its time of day when withTime is set.
 QDateTime SqlDateValue(bool withTime, const QDateTime& value);
+
+// Fills a window's academic years (ordered by their text, with their ids) and chooses the one
+// the program remembers, else the first.
+void LoadAcademicYears(AppContext& ctx, Choice& years, QStringList& yearIds);
 
 }  // namespace tt
 
