@@ -9,6 +9,7 @@
 #include "shell/ScheduleCodes.h"
 #include "shell/frmLogin.h"
 #include "support/ScriptedInteraction.h"
+#include "ui/AccessKeys.h"
 #include "ui/MainWindow.h"
 #include "ui/ScheduleBoardWindow.h"
 
@@ -16,6 +17,8 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -109,6 +112,26 @@ protected:
     }
     QPair<int, int> emptyCell() const { return findCell(false); }
     QPair<int, int> filledCell() const { return findCell(true); }
+
+    // Picks the "Окна" entry of the main window's menu bar and gives the window it opened.
+    QWidget* openFromWindows(const QString& caption) {
+        QMenu* windows = nullptr;
+        for (QAction* title : window_->menuBar()->actions())
+            if (withoutAccessKey(title->text()) == QStringLiteral("Окна"))
+                windows = title->menu();
+        if (!windows)
+            return nullptr;
+        emit windows->aboutToShow();
+        for (QAction* a : windows->actions())
+            if (withoutAccessKey(a->text()) == caption) {
+                EXPECT_TRUE(a->isEnabled()) << caption.toStdString();
+                a->trigger();
+                break;
+            }
+        QCoreApplication::processEvents();
+        QMdiSubWindow* frame = window_->mdiArea()->activeSubWindow();
+        return frame ? frame->widget() : nullptr;
+    }
 
     // As the clerk clicks a cell of the grid.
     void focusCell(QPair<int, int> cell) { view_->grid()->setCurrentCell(cell.first, cell.second); }

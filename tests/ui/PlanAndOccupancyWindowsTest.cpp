@@ -32,26 +32,6 @@ protected:
         registerOccupancyViewWindow();
     }
 
-    // Picks the "Окна" entry and gives the window it opened.
-    QWidget* openFromWindows(const QString& caption) {
-        QMenu* windows = nullptr;
-        for (QAction* title : window_->menuBar()->actions())
-            if (withoutAccessKey(title->text()) == QStringLiteral("Окна"))
-                windows = title->menu();
-        if (!windows)
-            return nullptr;
-        emit windows->aboutToShow();
-        for (QAction* a : windows->actions())
-            if (withoutAccessKey(a->text()) == caption) {
-                EXPECT_TRUE(a->isEnabled()) << caption.toStdString();
-                a->trigger();
-                break;
-            }
-        QCoreApplication::processEvents();
-        QMdiSubWindow* frame = window_->mdiArea()->activeSubWindow();
-        return frame ? frame->widget() : nullptr;
-    }
-
     static QStringList visibleEntries(QMenu* menu) {
         QStringList texts;
         for (QAction* a : menu->actions())

@@ -27,22 +27,7 @@ protected:
     }
 
     ListWindowView* openFromWindowsMenu(const QString& caption) {
-        QMenu* windows = nullptr;
-        for (QAction* title : window_->menuBar()->actions())
-            if (withoutAccessKey(title->text()) == QStringLiteral("Окна"))
-                windows = title->menu();
-        if (!windows)
-            return nullptr;
-        emit windows->aboutToShow();
-        for (QAction* a : windows->actions())
-            if (withoutAccessKey(a->text()) == caption) {
-                EXPECT_TRUE(a->isEnabled()) << caption.toStdString();
-                a->trigger();
-                break;
-            }
-        QCoreApplication::processEvents();
-        QMdiSubWindow* frame = window_->mdiArea()->activeSubWindow();
-        return frame ? qobject_cast<ListWindowView*>(frame->widget()) : nullptr;
+        return qobject_cast<ListWindowView*>(openFromWindows(caption));
     }
 };
 
