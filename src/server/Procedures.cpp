@@ -423,39 +423,64 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
     when.endKey = a.optionalInt(QStringLiteral("end_nedeli"));
     // The lessons of the slot in the building's auditories are one range of the building index
     // (a lesson carries its auditory's building and its week numbers), and the non-working
-    // auditories of the slot one range of the slot index; both are read once into a set that
-    // every auditory of the building is checked against: no index lookup per auditory, which a
-    // large building would pay for every one of its rows, and no look into the weeks but for the
-    // asked lesson's own two. Week ranges overlap unless the lesson starts after the asked one ends
-    // or ends before it starts; a week not chosen, or a key without a number, is open on its
-    // side. The building is read through a subquery so that PostgreSQL plans the statement once:
-    // given the value, it would plan it anew at every call for a small building, which takes
-    // longer than running it. The text is made once for each shape of the asked time (the list is
-    // asked for at every opening of the auditory picker).
+    // auditories of the slot one range of the slot index; neither is looked up once per auditory,
+    // which a large building would pay for every one of its rows, and the weeks are read for the
+    // asked lesson's own two only. Week ranges overlap unless the lesson starts after the asked
+    // one ends or ends before it starts; a week not chosen, or a key without a number, is open on
+    // its side. The building is read through a subquery so that PostgreSQL plans the statement
+    // once: given the value, it would plan it anew at every call for a small building, which
+    // takes far longer than running it. The text is made once for each shape of the asked time
+    // (the list is asked for at every opening of the auditory picker).
+    //
+    // SQLite reads both ranges once into a set that the building's auditories are checked
+    // against. PostgreSQL is given the same question as two anti-joins (it hashes the lessons
+    // and keeps the building's own auditories only, where a NOT IN over the union makes it probe
+    // the set for every auditory of the university) and the values by number, each once: the
+    // statement runs as EXECUTE with its values written out, and every value is parsed anew.
     enum Shape { kParity = 1, kEnd = 2, kBeg = 4, kShapes = 8 };
-    static const std::array<QString, kShapes> statements = [] {
+    auto makeStatements = [](Engine engine) {
+        const bool pg = engine == Engine::PostgreSQL;
         std::array<QString, kShapes> all;
         for (int shape = 0; shape < kShapes; ++shape) {
-            QString sql = QStringLiteral(
-                "SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
-                "WHERE a.id_korpus = (SELECT CAST(? AS INTEGER)) AND a.id_auditorium NOT IN (SELECT o.AuditoryID "
-                "FROM SCHSchedule o WHERE o.BuildingID = (SELECT CAST(? AS INTEGER)) AND o.AcadYearID = ? AND "
-                "o.IsSemestrAutumn = ? AND o.WeekDayID = ? AND o.PairNumber = ?");
+            // PostgreSQL: $1 building, $2..$5 the slot, then the asked time's values in order.
+            int next = 6;
+            auto value = [&](int number) { return pg ? QStringLiteral("$%1").arg(number) : QStringLiteral("?"); };
+            auto slotOf = [&](const char* alias) {
+                return QStringLiteral("%1.AcadYearID = %2 AND %1.IsSemestrAutumn = %3 AND %1.WeekDayID = %4 AND %1.PairNumber = %5")
+                    .arg(QLatin1String(alias), value(2), value(3), value(4), value(5));
+            };
+            QString lessons = QStringLiteral("o.BuildingID = (SELECT CAST(%1 AS INTEGER)) AND ").arg(value(1)) + slotOf("o");
             if (shape & kParity)
-                sql += QStringLiteral(" AND o.EveryWeek IN (0, ?)");
+                lessons += QStringLiteral(" AND o.EveryWeek IN (0, %1)").arg(value(next++));
             if (shape & kEnd)
-                sql += QStringLiteral(" AND (o.BegWeekNo > (SELECT k.num_nedeli FROM nedeli_shedule k WHERE "
-                                      "k.id_nedel_shedule = ?)) IS NOT TRUE");
+                lessons += QStringLiteral(" AND (o.BegWeekNo > (SELECT k.num_nedeli FROM nedeli_shedule k WHERE "
+                                          "k.id_nedel_shedule = %1)) IS NOT TRUE")
+                               .arg(value(next++));
             if (shape & kBeg)
-                sql += QStringLiteral(" AND (o.EndWeekNo < (SELECT k.num_nedeli FROM nedeli_shedule k WHERE "
-                                      "k.id_nedel_shedule = ?)) IS NOT TRUE");
-            sql += QStringLiteral(" UNION ALL SELECT d.AuditoryID FROM SCHDayOffAuditories d WHERE d.AcadYearID = ? AND "
-                                  "d.IsSemestrAutumn = ? AND d.WeekDayID = ? AND d.PairNumber = ?) ORDER BY a.number");
-            all[std::size_t(shape)] = sql;
+                lessons += QStringLiteral(" AND (o.EndWeekNo < (SELECT k.num_nedeli FROM nedeli_shedule k WHERE "
+                                          "k.id_nedel_shedule = %1)) IS NOT TRUE")
+                               .arg(value(next++));
+            QString sql = QStringLiteral("SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
+                                         "WHERE a.id_korpus = (SELECT CAST(%1 AS INTEGER)) AND ")
+                              .arg(value(1));
+            if (pg)
+                sql += QStringLiteral("NOT EXISTS (SELECT 1 FROM SCHSchedule o WHERE o.AuditoryID = a.id_auditorium AND ") + lessons +
+                       QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM SCHDayOffAuditories d WHERE d.AuditoryID = a.id_auditorium AND ") +
+                       slotOf("d") + QLatin1Char(')');
+            else
+                sql += QStringLiteral("a.id_auditorium NOT IN (SELECT o.AuditoryID FROM SCHSchedule o WHERE ") + lessons +
+                       QStringLiteral(" UNION ALL SELECT d.AuditoryID FROM SCHDayOffAuditories d WHERE ") + slotOf("d") + QLatin1Char(')');
+            all[std::size_t(shape)] = sql + QStringLiteral(" ORDER BY a.number");
         }
         return all;
-    }();
-    QVariantList values{building, building, slot.year, slot.autumn, slot.day, slot.pair};
+    };
+    static const std::array<QString, kShapes> sqliteStatements = makeStatements(Engine::SQLite);
+    static const std::array<QString, kShapes> postgresStatements = makeStatements(Engine::PostgreSQL);
+    const bool pg = engineOf(db) == Engine::PostgreSQL;
+    QVariantList values{building};
+    if (!pg)
+        values << building;
+    values << slot.year << slot.autumn << slot.day << slot.pair;
     int shape = 0;
     if (when.parity != 0) {
         shape |= kParity;
@@ -469,8 +494,9 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
         shape |= kBeg;
         values << *when.begKey;
     }
-    values << slot.year << slot.autumn << slot.day << slot.pair;
-    QSqlQuery& q = exec(db, statements[std::size_t(shape)], values);
+    if (!pg)
+        values << slot.year << slot.autumn << slot.day << slot.pair;
+    QSqlQuery& q = exec(db, (pg ? postgresStatements : sqliteStatements)[std::size_t(shape)], values);
     return rowsOf(q);
 }
 

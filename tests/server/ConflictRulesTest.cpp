@@ -337,6 +337,33 @@ TEST_P(ConflictRules, FreeAuditoriesFollowTheWeeksOfLessonsAndOfTheWeekTable) {
     }
 }
 
+// An asked lesson may leave one side of its weeks open and ask for one parity: each part of the
+// question is taken on its own (a lesson of weeks 1 to 8, every week, in auditory 101).
+TEST_P(ConflictRules, FreeAuditoriesTakeAnOpenSideAndAParityTogether) {
+    insertReferenceData(db());
+    insertLesson(db(), lesson([](auto& l) {
+        l.auditory = 1;
+        l.begWeek = 1;
+        l.endWeek = 8;
+    }));
+    struct Case {
+        const char* name;
+        int parity;
+        QVariant begWeek, endWeek;
+        QStringList free;
+    };
+    const QList<Case> cases{
+        {"odd_until_week_6", 1, {}, 6, {"102"}},
+        {"even_from_week_9", 2, 9, {}, {"101", "102"}},
+        {"even_from_week_8", 2, 8, {}, {"102"}},
+        {"odd_until_a_week_without_number", 1, {}, 99, {"102"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(freeRooms(db(), 1, c.parity, c.begWeek, c.endWeek), c.free);
+    }
+}
+
 TT_INSTANTIATE_ON_BOTH_ENGINES(ConflictRules);
 
 }  // namespace
