@@ -421,22 +421,23 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
     when.parity = a.requiredInt(QStringLiteral("everyWeek"));
     when.begKey = a.optionalInt(QStringLiteral("beg_nedeli"));
     when.endKey = a.optionalInt(QStringLiteral("end_nedeli"));
-    // The lessons of the slot in the building's auditories are one range of the building index
-    // (a lesson carries its auditory's building and its week numbers), and the non-working
-    // auditories of the slot one range of the slot index; neither is looked up once per auditory,
-    // which a large building would pay for every one of its rows, and the weeks are read for the
-    // asked lesson's own two only. Week ranges overlap unless the lesson starts after the asked
-    // one ends or ends before it starts; a week not chosen, or a key without a number, is open on
-    // its side. The building is read through a subquery so that PostgreSQL plans the statement
-    // once: given the value, it would plan it anew at every call for a small building, which
-    // takes far longer than running it. The text is made once for each shape of the asked time
-    // (the list is asked for at every opening of the auditory picker).
+    // What keeps an auditory busy, its lessons and its non-working slots, is one table kept by the
+    // database's triggers, and a building's busy auditories in a slot are one range of its index
+    // (a lesson's row carries its auditory's building and its week numbers; a non-working slot is
+    // busy every week): nothing is looked up once per auditory, which a large building would pay
+    // for every one of its rows, and the weeks are read for the asked lesson's own two only. Week
+    // ranges overlap unless the lesson starts after the asked one ends or ends before it starts; a
+    // week not chosen, or a key without a number, is open on its side. The building is read
+    // through a subquery so that PostgreSQL plans the statement once: given the value, it would
+    // plan it anew at every call for a small building, which takes far longer than running it.
+    // The text is made once for each shape of the asked time (the list is asked for at every
+    // opening of the auditory picker).
     //
-    // SQLite reads both ranges once into a set that the building's auditories are checked
-    // against. PostgreSQL is given the same question as two anti-joins (it hashes the lessons
-    // and keeps the building's own auditories only, where a NOT IN over the union makes it probe
-    // the set for every auditory of the university) and the values by number, each once: the
-    // statement runs as EXECUTE with its values written out, and every value is parsed anew.
+    // SQLite reads the range once into a set that the building's auditories are checked against.
+    // PostgreSQL is given the same question as an anti-join (it hashes the range and keeps the
+    // building's own auditories only, where with NOT IN it probes the set for every auditory of
+    // the university) and the values by number, each once: the statement runs as EXECUTE with its
+    // values written out, and every value is parsed anew.
     enum Shape { kParity = 1, kEnd = 2, kBeg = 4, kShapes = 8 };
     auto makeStatements = [](Engine engine) {
         const bool pg = engine == Engine::PostgreSQL;
@@ -445,31 +446,28 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
             // PostgreSQL: $1 building, $2..$5 the slot, then the asked time's values in order.
             int next = 6;
             auto value = [&](int number) { return pg ? QStringLiteral("$%1").arg(number) : QStringLiteral("?"); };
-            auto slotOf = [&](const char* alias) {
-                return QStringLiteral("%1.AcadYearID = %2 AND %1.IsSemestrAutumn = %3 AND %1.WeekDayID = %4 AND %1.PairNumber = %5")
-                    .arg(QLatin1String(alias), value(2), value(3), value(4), value(5));
-            };
-            QString lessons = QStringLiteral("o.BuildingID = (SELECT CAST(%1 AS INTEGER)) AND ").arg(value(1)) + slotOf("o");
+            QString busy = QStringLiteral("o.BuildingID = (SELECT CAST(%1 AS INTEGER)) AND o.AcadYearID = %2 AND "
+                                          "o.IsSemestrAutumn = %3 AND o.WeekDayID = %4 AND o.PairNumber = %5")
+                               .arg(value(1), value(2), value(3), value(4), value(5));
             if (shape & kParity)
-                lessons += QStringLiteral(" AND o.EveryWeek IN (0, %1)").arg(value(next++));
+                busy += QStringLiteral(" AND o.EveryWeek IN (0, %1)").arg(value(next++));
             if (shape & kEnd)
-                lessons += QStringLiteral(" AND (o.BegWeekNo > (SELECT k.num_nedeli FROM nedeli_shedule k WHERE "
-                                          "k.id_nedel_shedule = %1)) IS NOT TRUE")
-                               .arg(value(next++));
+                busy += QStringLiteral(" AND (o.BegWeekNo > (SELECT k.num_nedeli FROM nedeli_shedule k WHERE "
+                                       "k.id_nedel_shedule = %1)) IS NOT TRUE")
+                            .arg(value(next++));
             if (shape & kBeg)
-                lessons += QStringLiteral(" AND (o.EndWeekNo < (SELECT k.num_nedeli FROM nedeli_shedule k WHERE "
-                                          "k.id_nedel_shedule = %1)) IS NOT TRUE")
-                               .arg(value(next++));
+                busy += QStringLiteral(" AND (o.EndWeekNo < (SELECT k.num_nedeli FROM nedeli_shedule k WHERE "
+                                       "k.id_nedel_shedule = %1)) IS NOT TRUE")
+                            .arg(value(next++));
             QString sql = QStringLiteral("SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
                                          "WHERE a.id_korpus = (SELECT CAST(%1 AS INTEGER)) AND ")
                               .arg(value(1));
             if (pg)
-                sql += QStringLiteral("NOT EXISTS (SELECT 1 FROM SCHSchedule o WHERE o.AuditoryID = a.id_auditorium AND ") + lessons +
-                       QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM SCHDayOffAuditories d WHERE d.AuditoryID = a.id_auditorium AND ") +
-                       slotOf("d") + QLatin1Char(')');
+                sql += QStringLiteral("NOT EXISTS (SELECT 1 FROM SCHAuditoryBusy o WHERE o.AuditoryID = a.id_auditorium AND ") + busy +
+                       QLatin1Char(')');
             else
-                sql += QStringLiteral("a.id_auditorium NOT IN (SELECT o.AuditoryID FROM SCHSchedule o WHERE ") + lessons +
-                       QStringLiteral(" UNION ALL SELECT d.AuditoryID FROM SCHDayOffAuditories d WHERE ") + slotOf("d") + QLatin1Char(')');
+                sql += QStringLiteral("a.id_auditorium NOT IN (SELECT o.AuditoryID FROM SCHAuditoryBusy o WHERE ") + busy +
+                       QLatin1Char(')');
             all[std::size_t(shape)] = sql + QStringLiteral(" ORDER BY a.number");
         }
         return all;
@@ -494,8 +492,6 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
         shape |= kBeg;
         values << *when.begKey;
     }
-    if (!pg)
-        values << slot.year << slot.autumn << slot.day << slot.pair;
     QSqlQuery& q = exec(db, (pg ? postgresStatements : sqliteStatements)[std::size_t(shape)], values);
     return rowsOf(q);
 }

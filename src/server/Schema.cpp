@@ -13,7 +13,8 @@ namespace {
 // resource folder; scripts hold statements for both engines, like the schema itself.
 const QStringList kUpgradeScripts = {QStringLiteral("upgrade_2.sql"), QStringLiteral("upgrade_3.sql"),
                                      QStringLiteral("upgrade_4.sql"), QStringLiteral("upgrade_5.sql"),
-                                     QStringLiteral("upgrade_6.sql"), QStringLiteral("upgrade_7.sql")};
+                                     QStringLiteral("upgrade_6.sql"), QStringLiteral("upgrade_7.sql"),
+                                     QStringLiteral("upgrade_8.sql")};
 // The version whose upgrade brings the name folds; they are computed by the program.
 constexpr int kNameFoldsVersion = 5;
 
@@ -93,10 +94,74 @@ const char* buildingOfLessonsPostgres =
     "CREATE TRIGGER tr_nedeli_shedule_lessons AFTER INSERT OR DELETE OR UPDATE OF id_nedel_shedule, num_nedeli "
     "ON nedeli_shedule FOR EACH ROW EXECUTE FUNCTION nedeli_shedule_lessons()";
 #undef TT_LESSONS_OF_WEEK
-#undef TT_AUDITORY_MOVED
 #undef TT_LESSONS_OF_AUDITORY
 #undef TT_NUMBER_OF_WEEK
 #undef TT_BUILDING_OF_AUDITORY
+// The busy rows of the free-auditory list follow the lessons and the non-working auditories. A
+// lesson's row is written again whenever what it holds changes: its slot, parity, auditory or
+// weeks, or the building and week numbers the lesson carries (which the triggers above keep, also
+// when an auditory moves or a week is renumbered; PostgreSQL fires on the columns an UPDATE names,
+// not on those a BEFORE trigger sets). SQLite's row is read from the lesson as it stands, since
+// the lesson's own triggers may run before or after this one. A non-working slot's row takes
+// its auditory's building, and is written again when the auditory is added or moves.
+#define TT_BUSY_COLUMNS "BuildingID, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, EveryWeek, BegWeekNo, EndWeekNo, AuditoryID"
+#define TT_LESSON_BUSY_ON                                                                                   \
+    "AuditoryID, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, EveryWeek, beg_nedeli, end_nedeli, BuildingID, " \
+    "BegWeekNo, EndWeekNo"
+#define TT_DAYOFF_BUSY_OF(WHERE)                                                                                          \
+    "INSERT INTO SCHAuditoryBusy (DayOffID, " TT_BUSY_COLUMNS ") SELECT d.ID, a.id_korpus, d.AcadYearID, d.IsSemestrAutumn, " \
+    "d.WeekDayID, d.PairNumber, 0, NULL, NULL, d.AuditoryID FROM SCHDayOffAuditories d JOIN Auditoriums a ON "          \
+    "a.id_auditorium = d.AuditoryID WHERE " WHERE ";"
+#define TT_AUDITORY_DAYOFFS_AGAIN(KEY) \
+    "DELETE FROM SCHAuditoryBusy WHERE DayOffID IS NOT NULL AND AuditoryID = " KEY "; " TT_DAYOFF_BUSY_OF("d.AuditoryID = " KEY)
+const char* auditoryBusySqlite =
+    "CREATE TRIGGER tr_schschedule_busy_update AFTER UPDATE OF " TT_LESSON_BUSY_ON " ON SCHSchedule BEGIN "
+    "DELETE FROM SCHAuditoryBusy WHERE ScheduleID = OLD.ID; "
+    "INSERT INTO SCHAuditoryBusy (ScheduleID, " TT_BUSY_COLUMNS ") SELECT s.ID, s.BuildingID, s.AcadYearID, s.IsSemestrAutumn, "
+    "s.WeekDayID, s.PairNumber, s.EveryWeek, s.BegWeekNo, s.EndWeekNo, s.AuditoryID FROM SCHSchedule s "
+    "WHERE s.ID = NEW.ID AND s.BuildingID IS NOT NULL; END\n;;\n"
+    "CREATE TRIGGER tr_schschedule_busy_delete AFTER DELETE ON SCHSchedule BEGIN "
+    "DELETE FROM SCHAuditoryBusy WHERE ScheduleID = OLD.ID; END\n;;\n"
+    "CREATE TRIGGER tr_schdayoffauditories_busy_insert AFTER INSERT ON SCHDayOffAuditories BEGIN "
+    TT_DAYOFF_BUSY_OF("d.ID = NEW.ID") " END\n;;\n"
+    "CREATE TRIGGER tr_schdayoffauditories_busy_update AFTER UPDATE ON SCHDayOffAuditories BEGIN "
+    "DELETE FROM SCHAuditoryBusy WHERE DayOffID = OLD.ID; " TT_DAYOFF_BUSY_OF("d.ID = NEW.ID") " END\n;;\n"
+    "CREATE TRIGGER tr_schdayoffauditories_busy_delete AFTER DELETE ON SCHDayOffAuditories BEGIN "
+    "DELETE FROM SCHAuditoryBusy WHERE DayOffID = OLD.ID; END\n;;\n"
+    "CREATE TRIGGER tr_auditoriums_busy_insert AFTER INSERT ON Auditoriums BEGIN "
+    TT_AUDITORY_DAYOFFS_AGAIN("NEW.id_auditorium") " END\n;;\n"
+    "CREATE TRIGGER tr_auditoriums_busy_update AFTER UPDATE OF id_auditorium, id_korpus ON Auditoriums WHEN "
+    TT_AUDITORY_MOVED " BEGIN " TT_AUDITORY_DAYOFFS_AGAIN("OLD.id_auditorium") " "
+    TT_AUDITORY_DAYOFFS_AGAIN("NEW.id_auditorium") " END";
+// The triggers write the busy rows with the rights of the schema's owner: clerks only read them.
+const char* auditoryBusyPostgres =
+    "CREATE FUNCTION schschedule_busy() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path = public, pg_temp AS $fn$ BEGIN "
+    "IF TG_OP <> 'INSERT' THEN DELETE FROM SCHAuditoryBusy WHERE ScheduleID = OLD.ID; END IF; "
+    "IF TG_OP <> 'DELETE' AND NEW.BuildingID IS NOT NULL THEN "
+    "INSERT INTO SCHAuditoryBusy (ScheduleID, " TT_BUSY_COLUMNS ") VALUES (NEW.ID, NEW.BuildingID, NEW.AcadYearID, "
+    "NEW.IsSemestrAutumn, NEW.WeekDayID, NEW.PairNumber, NEW.EveryWeek, NEW.BegWeekNo, NEW.EndWeekNo, NEW.AuditoryID); "
+    "END IF; RETURN NULL; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_schschedule_busy AFTER INSERT OR DELETE OR UPDATE OF " TT_LESSON_BUSY_ON " ON SCHSchedule "
+    "FOR EACH ROW EXECUTE FUNCTION schschedule_busy()\n;;\n"
+    "CREATE FUNCTION schdayoffauditories_busy() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path = public, pg_temp AS $fn$ BEGIN "
+    "IF TG_OP <> 'INSERT' THEN DELETE FROM SCHAuditoryBusy WHERE DayOffID = OLD.ID; END IF; "
+    "IF TG_OP <> 'DELETE' THEN " TT_DAYOFF_BUSY_OF("d.ID = NEW.ID") " END IF; RETURN NULL; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_schdayoffauditories_busy AFTER INSERT OR UPDATE OR DELETE ON SCHDayOffAuditories "
+    "FOR EACH ROW EXECUTE FUNCTION schdayoffauditories_busy()\n;;\n"
+    "CREATE FUNCTION auditoriums_busy() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path = public, pg_temp AS $fn$ BEGIN "
+    "IF TG_OP = 'UPDATE' THEN " TT_AUDITORY_DAYOFFS_AGAIN("OLD.id_auditorium") " END IF; "
+    TT_AUDITORY_DAYOFFS_AGAIN("NEW.id_auditorium") " RETURN NULL; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_auditoriums_busy_insert AFTER INSERT ON Auditoriums FOR EACH ROW EXECUTE FUNCTION auditoriums_busy()\n;;\n"
+    "CREATE TRIGGER tr_auditoriums_busy_update AFTER UPDATE OF id_auditorium, id_korpus ON Auditoriums "
+    "FOR EACH ROW WHEN (" TT_AUDITORY_MOVED ") EXECUTE FUNCTION auditoriums_busy()";
+#undef TT_AUDITORY_DAYOFFS_AGAIN
+#undef TT_DAYOFF_BUSY_OF
+#undef TT_LESSON_BUSY_ON
+#undef TT_BUSY_COLUMNS
+#undef TT_AUDITORY_MOVED
 const char* groupsOfLessonSqlite =
     "(SELECT group_concat(gn.p20, ', ') FROM (SELECT g2.p20 FROM SCHScheduleGroups sg2 "
     "JOIN \"group\" g2 ON g2.id_group = sg2.GroupID WHERE sg2.ScheduleID = s.ID ORDER BY g2.p20) gn)";
@@ -223,6 +288,7 @@ QString scriptText(const QString& name, Engine engine) {
                  QString::fromUtf8(pg ? historyTriggersPostgres : historyTriggersSqlite));
     text.replace(QStringLiteral("@BUILDING_OF_LESSONS@"),
                  QString::fromLatin1(pg ? buildingOfLessonsPostgres : buildingOfLessonsSqlite));
+    text.replace(QStringLiteral("@AUDITORY_BUSY@"), QString::fromLatin1(pg ? auditoryBusyPostgres : auditoryBusySqlite));
     text.replace(QStringLiteral("@GROUPS_OF_LESSON@"),
                  QString::fromLatin1(pg ? groupsOfLessonPostgres : groupsOfLessonSqlite));
     return text;

@@ -337,6 +337,42 @@ TEST_P(ConflictRules, FreeAuditoriesFollowTheWeeksOfLessonsAndOfTheWeekTable) {
     }
 }
 
+// A non-working slot keeps its auditory out of the free list whatever becomes of the slot's row
+// or of the auditory.
+TEST_P(ConflictRules, FreeAuditoriesFollowNonWorkingSlotsAndTheirAuditories) {
+    insertReferenceData(db());
+    exec(db(), QStringLiteral("INSERT INTO korpus (id_korpus, name_korpus) VALUES (2, 'Лабораторный корпус')"));
+    struct Case {
+        const char* name;
+        QStringList changes;  // made after auditory 101 was marked non-working on Monday, pair 1
+        QStringList freeInMain;
+        QStringList freeInAnnex;
+    };
+    const QList<Case> cases{
+        {"as_written", {}, {"102"}, {"201"}},
+        {"slot_deleted", {"DELETE FROM SCHDayOffAuditories"}, {"101", "102"}, {"201"}},
+        {"slot_moved_to_pair_2", {"UPDATE SCHDayOffAuditories SET PairNumber = 2"}, {"101", "102"}, {"201"}},
+        {"slot_given_to_102", {"UPDATE SCHDayOffAuditories SET AuditoryID = 2"}, {"101"}, {"201"}},
+        {"auditory_to_another_building", {"UPDATE Auditoriums SET id_korpus = 2 WHERE id_auditorium = 1"}, {"102"}, {"201"}},
+        {"auditory_made_again_in_another_building",
+         {"DELETE FROM Auditoriums WHERE id_auditorium = 1",
+          "INSERT INTO Auditoriums (id_auditorium, id_korpus, number) VALUES (1, 2, '101')"},
+         {"102"}, {"201"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(db(), QStringLiteral("DELETE FROM SCHDayOffAuditories"));
+        exec(db(), QStringLiteral("DELETE FROM Auditoriums"));
+        exec(db(), QStringLiteral("INSERT INTO Auditoriums (id_auditorium, id_korpus, number) VALUES (1, 1, '101'), (2, 1, '102'), "
+                                  "(3, 2, '201')"));
+        insertDayOff(db(), QStringLiteral("SCHDayOffAuditories"), 1, 1, 1);
+        for (const QString& change : c.changes)
+            exec(db(), change);
+        EXPECT_EQ(freeRooms(db(), 1, 0), c.freeInMain);
+        EXPECT_EQ(freeRooms(db(), 2, 0), c.freeInAnnex);
+    }
+}
+
 // An asked lesson may leave one side of its weeks open and ask for one parity: each part of the
 // question is taken on its own (a lesson of weeks 1 to 8, every week, in auditory 101).
 TEST_P(ConflictRules, FreeAuditoriesTakeAnOpenSideAndAParityTogether) {

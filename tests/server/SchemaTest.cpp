@@ -55,6 +55,26 @@ TEST_P(Schema, RecordsItsVersionAndRefusesANewerOne) {
 }
 
 TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
+    // The database as version 7 left it: no table of busy auditories, but an index of the lessons
+    // by building and one of the non-working auditories by slot.
+    if (GetParam() == Engine::SQLite) {
+        for (const char* trigger : {"tr_schschedule_busy_update", "tr_schschedule_busy_delete", "tr_schdayoffauditories_busy_insert",
+                                    "tr_schdayoffauditories_busy_update", "tr_schdayoffauditories_busy_delete",
+                                    "tr_auditoriums_busy_insert", "tr_auditoriums_busy_update"})
+            exec(db(), QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
+    } else {
+        exec(db(), QStringLiteral("DROP TRIGGER tr_schschedule_busy ON SCHSchedule"));
+        exec(db(), QStringLiteral("DROP TRIGGER tr_schdayoffauditories_busy ON SCHDayOffAuditories"));
+        exec(db(), QStringLiteral("DROP TRIGGER tr_auditoriums_busy_insert ON Auditoriums"));
+        exec(db(), QStringLiteral("DROP TRIGGER tr_auditoriums_busy_update ON Auditoriums"));
+        for (const char* function : {"schschedule_busy()", "schdayoffauditories_busy()", "auditoriums_busy()"})
+            exec(db(), QStringLiteral("DROP FUNCTION %1").arg(QLatin1String(function)));
+    }
+    exec(db(), QStringLiteral("DROP TABLE SCHAuditoryBusy"));
+    exec(db(), QStringLiteral("CREATE INDEX ix_schschedule_building ON SCHSchedule (BuildingID, AcadYearID, IsSemestrAutumn, "
+                              "WeekDayID, PairNumber, EveryWeek, BegWeekNo, EndWeekNo, AuditoryID)"));
+    exec(db(), QStringLiteral("CREATE INDEX ix_schdayoffauditories_slot ON SCHDayOffAuditories (AcadYearID, IsSemestrAutumn, "
+                              "WeekDayID, PairNumber, AuditoryID)"));
     // The database as version 5 left it: lessons without their auditory's building, non-working
     // auditories without the index of their slot.
     if (GetParam() == Engine::SQLite) {
@@ -82,7 +102,10 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
                             "INSERT INTO korpus (name_korpus) VALUES ('Главный корпус')",
                             "INSERT INTO Auditoriums (id_korpus, number) SELECT id_korpus, '101' FROM korpus",
                             "INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, AuditoryID, "
-                            "beg_nedeli, end_nedeli) SELECT 1, 1, 1, 1, id_auditorium, 2, 2 FROM Auditoriums"})
+                            "beg_nedeli, end_nedeli) SELECT 1, 1, 1, 1, id_auditorium, 2, 2 FROM Auditoriums",
+                            // ...which does not work on Monday, pair 2.
+                            "INSERT INTO SCHDayOffAuditories (AcadYearID, IsSemestrAutumn, AuditoryID, WeekDayID, PairNumber) "
+                            "SELECT 1, 1, id_auditorium, 1, 2 FROM Auditoriums"})
         exec(db(), QString::fromUtf8(sql));
     // The database as version 1 left it: the auditory index without the lesson's time columns,
     // no index of a building's auditories nor of a speciality's study plan.
@@ -161,15 +184,16 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
     EXPECT_EQ(rooms, (QStringList{"Главный корпус|главный корпус|101|101|2", "Главный корпус|главный корпус|102|102|1",
                                   "Лабораторный корпус|лабораторный корпус|Л-1|л-1|1"}));
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM bBuildingList")).toInt(), 2);
-    // The lesson written before the upgrade keeps its auditory busy in its week, and only there.
+    // The lesson written before the upgrade keeps its auditory busy in its week, and only there;
+    // the non-working slot stored before it keeps the auditory out of its pair in every week.
     const QVariant main = scalar(db(), QStringLiteral("SELECT id_korpus FROM korpus WHERE name_korpus = ?"),
                                  {QStringLiteral("Главный корпус")});
-    const auto freeRoomsIn = [&](int week) {
+    const auto freeRoomsIn = [&](int week, int pair = 1) {
         const ProcResult free = callProcedure(db(), QStringLiteral("USP_SvobodnyeAuditorii"),
                                               {{QStringLiteral("AcadYearID"), 1},
                                                {QStringLiteral("IsSemestrAutumn"), 1},
                                                {QStringLiteral("WeekDayID"), 1},
-                                               {QStringLiteral("PairNumber"), 1},
+                                               {QStringLiteral("PairNumber"), pair},
                                                {QStringLiteral("id_korpus"), main},
                                                {QStringLiteral("everyWeek"), 0},
                                                {QStringLiteral("beg_nedeli"), week},
@@ -181,6 +205,7 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
     };
     EXPECT_EQ(freeRoomsIn(2), QStringList{"102"});
     EXPECT_EQ(freeRoomsIn(1), (QStringList{"101", "102"}));
+    EXPECT_EQ(freeRoomsIn(1, 2), QStringList{"102"});
     QSqlQuery backwards(db());
     EXPECT_FALSE(backwards.exec(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
                                                "beg_nedeli, end_nedeli) VALUES (1, 1, 1, 1, 2, 1)")));

@@ -325,6 +325,9 @@ $do$
 ;;
 REVOKE INSERT, UPDATE, DELETE ON zur_user, user_faculty FROM @CLERK_ROLE@
 ;;
+-- The busy auditories of the free-auditory list are written by the server's triggers only.
+REVOKE INSERT, UPDATE, DELETE ON SCHAuditoryBusy FROM @CLERK_ROLE@
+;;
 -- Clerks add history rows (with every lesson write) and read them; they never change or delete one.
 REVOKE UPDATE, DELETE ON SCHScheduleHistory FROM @CLERK_ROLE@
 ;;
