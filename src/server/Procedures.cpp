@@ -427,11 +427,9 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
     // busy every week): nothing is looked up once per auditory, which a large building would pay
     // for every one of its rows, and the weeks are read for the asked lesson's own two only. Week
     // ranges overlap unless the lesson starts after the asked one ends or ends before it starts; a
-    // week not chosen, or a key without a number, is open on its side. The building is read
-    // through a subquery so that PostgreSQL plans the statement once: given the value, it would
-    // plan it anew at every call for a small building, which takes far longer than running it.
-    // The text is made once for each shape of the asked time (the list is asked for at every
-    // opening of the auditory picker).
+    // week not chosen, or a key without a number, is open on its side. The text is made once for
+    // each shape of the asked time (the list is asked for at every opening of the auditory
+    // picker).
     //
     // SQLite reads the range once into a set that the building's auditories are checked against.
     // PostgreSQL is given the same question as an anti-join (it hashes the range and keeps the
@@ -446,9 +444,12 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
             // PostgreSQL: $1 building, $2..$5 the slot, then the asked time's values in order.
             int next = 6;
             auto value = [&](int number) { return pg ? QStringLiteral("$%1").arg(number) : QStringLiteral("?"); };
-            QString busy = QStringLiteral("o.BuildingID = (SELECT CAST(%1 AS INTEGER)) AND o.AcadYearID = %2 AND "
+            // SQLite is given the building through a subquery, evaluated once; PostgreSQL
+            // connections plan every statement once for any values anyway.
+            const QString building = pg ? value(1) : QStringLiteral("(SELECT CAST(? AS INTEGER))");
+            QString busy = QStringLiteral("o.BuildingID = %1 AND o.AcadYearID = %2 AND "
                                           "o.IsSemestrAutumn = %3 AND o.WeekDayID = %4 AND o.PairNumber = %5")
-                               .arg(value(1), value(2), value(3), value(4), value(5));
+                               .arg(building, value(2), value(3), value(4), value(5));
             if (shape & kParity)
                 busy += QStringLiteral(" AND o.EveryWeek IN (0, %1)").arg(value(next++));
             if (shape & kEnd)
@@ -460,8 +461,8 @@ ProcResult uspSvobodnyeAuditorii(const QSqlDatabase& db, const Args& a) {
                                        "k.id_nedel_shedule = %1)) IS NOT TRUE")
                             .arg(value(next++));
             QString sql = QStringLiteral("SELECT a.id_auditorium, a.id_korpus, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
-                                         "WHERE a.id_korpus = (SELECT CAST(%1 AS INTEGER)) AND ")
-                              .arg(value(1));
+                                         "WHERE a.id_korpus = %1 AND ")
+                              .arg(building);
             if (pg)
                 sql += QStringLiteral("NOT EXISTS (SELECT 1 FROM SCHAuditoryBusy o WHERE o.AuditoryID = a.id_auditorium AND ") + busy +
                        QLatin1Char(')');
