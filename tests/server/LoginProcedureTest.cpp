@@ -491,8 +491,11 @@ TEST_F(PostgresAccountsTest, TheServerRecordsWhichClerkMadeALessonAndKeepsItsHis
         ASSERT_TRUE(db.commit()) << db.lastError().text().toStdString();
         EXPECT_EQ(scalar(adminDb_, QStringLiteral("SELECT PairNumber FROM SCHSchedule WHERE ID = ?"), {lesson}).toInt(), 4);
         EXPECT_EQ(author(), clerkId);
-        // Nor is history changed or deleted by a clerk.
+        // Nor is history changed or deleted by a clerk, nor are the busy auditories written but by the server.
         EXPECT_THROW(exec(db, QStringLiteral("DELETE FROM SCHScheduleHistory WHERE ScheduleID = ?"), {lesson}), SqlError);
+        EXPECT_THROW(exec(db, QStringLiteral("INSERT INTO SCHAuditoryBusy (BuildingID, AcadYearID, IsSemestrAutumn, WeekDayID, "
+                                             "PairNumber, EveryWeek, AuditoryID) VALUES (1, 1, 1, 1, 1, 0, 1)")),
+                     SqlError);
     }
     closeDatabase(QStringLiteral("acct-author"));
 
@@ -509,7 +512,19 @@ TEST_F(PostgresAccountsTest, TheServerRecordsWhichClerkMadeALessonAndKeepsItsHis
     ASSERT_EQ(added.kind, WriteOutcome::Saved);
     l.groups = {7, 8};
     EXPECT_EQ(writer.update(added.lessonId, l, 0, QString()).kind, WriteOutcome::Saved);
-    EXPECT_TRUE(writer.changeAuditory(added.lessonId, l.slot, 0, 0));
+    EXPECT_TRUE(writer.changeAuditory(added.lessonId, l.slot, 0, 1));
+    // The lesson's auditory is busy for the clerk's free list (the server wrote it as the owner).
+    const ProcResult free = dm.callProcedure(QStringLiteral("USP_SvobodnyeAuditorii"),
+                                             {{QStringLiteral("AcadYearID"), 1},
+                                              {QStringLiteral("IsSemestrAutumn"), 1},
+                                              {QStringLiteral("WeekDayID"), 5},
+                                              {QStringLiteral("PairNumber"), 6},
+                                              {QStringLiteral("id_korpus"), 1},
+                                              {QStringLiteral("everyWeek"), 0}});
+    QStringList freeRooms;
+    for (int i = 0; i < free.rows.size(); ++i)
+        freeRooms << free.value(i, QStringLiteral("number")).toString();
+    EXPECT_EQ(freeRooms, QStringList{"102"});
     EXPECT_TRUE(writer.remove(added.lessonId, l.slot));
     const int deleted = scalar(adminDb_, QStringLiteral("SELECT MAX(ID) FROM SCHScheduleHistory WHERE ScheduleID = ?"),
                                {added.lessonId})
