@@ -6,6 +6,7 @@
 #include "support/TestDatabase.h"
 
 #include <QList>
+#include <functional>
 
 namespace tt::test {
 namespace {
@@ -255,18 +256,39 @@ TEST_P(ConflictRules, FreeAuditoriesLeaveOutBusyAndNonWorkingRooms) {
     EXPECT_EQ(freeRoomsOfMain(2), (QStringList{"101"}));
 }
 
+// Changes made after auditory 101 of the main building was made busy in the asked slot, and the
+// free auditories of the main building and of the annex after them.
+struct BusyMoveCase {
+    const char* name;
+    QStringList changes;
+    QStringList freeInMain;
+    QStringList freeInAnnex;
+};
+
+// Runs every case on fresh auditories 101 and 102 (main building) and 201 (annex), after clearing
+// `busyTable` and making 101 busy with `makeBusy`.
+void expectFreeRoomsAfterMoves(const QSqlDatabase& db, const QString& busyTable, const std::function<void()>& makeBusy,
+                               const QList<BusyMoveCase>& cases) {
+    exec(db, QStringLiteral("INSERT INTO korpus (id_korpus, name_korpus) VALUES (2, 'Лабораторный корпус')"));
+    for (const BusyMoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(db, QStringLiteral("DELETE FROM %1").arg(busyTable));
+        exec(db, QStringLiteral("DELETE FROM Auditoriums"));
+        exec(db, QStringLiteral("INSERT INTO Auditoriums (id_auditorium, id_korpus, number) VALUES (1, 1, '101'), (2, 1, '102'), "
+                                "(3, 2, '201')"));
+        makeBusy();
+        for (const QString& change : c.changes)
+            exec(db, change);
+        EXPECT_EQ(freeRooms(db, 1, 0), c.freeInMain);
+        EXPECT_EQ(freeRooms(db, 2, 0), c.freeInAnnex);
+    }
+}
+
 // The free list finds a building's busy auditories through the building its lessons carry, which
 // the database keeps when a lesson changes its auditory and when an auditory changes its building.
 TEST_P(ConflictRules, FreeAuditoriesFollowLessonsAndAuditoriesThatMove) {
     insertReferenceData(db());
-    exec(db(), QStringLiteral("INSERT INTO korpus (id_korpus, name_korpus) VALUES (2, 'Лабораторный корпус')"));
-    struct Case {
-        const char* name;
-        QStringList changes;  // made after a lesson was put in auditory 101 of the main building
-        QStringList freeInMain;
-        QStringList freeInAnnex;
-    };
-    const QList<Case> cases{
+    const QList<BusyMoveCase> cases{
         {"as_written", {}, {"102"}, {"201"}},
         {"lesson_to_another_auditory", {"UPDATE SCHSchedule SET AuditoryID = 2"}, {"101"}, {"201"}},
         {"lesson_to_another_building", {"UPDATE SCHSchedule SET AuditoryID = 3"}, {"101", "102"}, {}},
@@ -281,18 +303,8 @@ TEST_P(ConflictRules, FreeAuditoriesFollowLessonsAndAuditoriesThatMove) {
           "INSERT INTO Auditoriums (id_auditorium, id_korpus, number) VALUES (1, 2, '101')"},
          {"102"}, {"201"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        exec(db(), QStringLiteral("DELETE FROM SCHSchedule"));
-        exec(db(), QStringLiteral("DELETE FROM Auditoriums"));
-        exec(db(), QStringLiteral("INSERT INTO Auditoriums (id_auditorium, id_korpus, number) VALUES (1, 1, '101'), (2, 1, '102'), "
-                                  "(3, 2, '201')"));
-        insertLesson(db(), lesson([](auto& l) { l.auditory = 1; }));
-        for (const QString& change : c.changes)
-            exec(db(), change);
-        EXPECT_EQ(freeRooms(db(), 1, 0), c.freeInMain);
-        EXPECT_EQ(freeRooms(db(), 2, 0), c.freeInAnnex);
-    }
+    expectFreeRoomsAfterMoves(db(), QStringLiteral("SCHSchedule"), [&] { insertLesson(db(), lesson([](auto& l) { l.auditory = 1; })); },
+                              cases);
 }
 
 // The free list compares the week numbers its lessons carry, which the database keeps when a
@@ -341,14 +353,7 @@ TEST_P(ConflictRules, FreeAuditoriesFollowTheWeeksOfLessonsAndOfTheWeekTable) {
 // or of the auditory.
 TEST_P(ConflictRules, FreeAuditoriesFollowNonWorkingSlotsAndTheirAuditories) {
     insertReferenceData(db());
-    exec(db(), QStringLiteral("INSERT INTO korpus (id_korpus, name_korpus) VALUES (2, 'Лабораторный корпус')"));
-    struct Case {
-        const char* name;
-        QStringList changes;  // made after auditory 101 was marked non-working on Monday, pair 1
-        QStringList freeInMain;
-        QStringList freeInAnnex;
-    };
-    const QList<Case> cases{
+    const QList<BusyMoveCase> cases{
         {"as_written", {}, {"102"}, {"201"}},
         {"slot_deleted", {"DELETE FROM SCHDayOffAuditories"}, {"101", "102"}, {"201"}},
         {"slot_moved_to_pair_2", {"UPDATE SCHDayOffAuditories SET PairNumber = 2"}, {"101", "102"}, {"201"}},
@@ -359,18 +364,8 @@ TEST_P(ConflictRules, FreeAuditoriesFollowNonWorkingSlotsAndTheirAuditories) {
           "INSERT INTO Auditoriums (id_auditorium, id_korpus, number) VALUES (1, 2, '101')"},
          {"102"}, {"201"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        exec(db(), QStringLiteral("DELETE FROM SCHDayOffAuditories"));
-        exec(db(), QStringLiteral("DELETE FROM Auditoriums"));
-        exec(db(), QStringLiteral("INSERT INTO Auditoriums (id_auditorium, id_korpus, number) VALUES (1, 1, '101'), (2, 1, '102'), "
-                                  "(3, 2, '201')"));
-        insertDayOff(db(), QStringLiteral("SCHDayOffAuditories"), 1, 1, 1);
-        for (const QString& change : c.changes)
-            exec(db(), change);
-        EXPECT_EQ(freeRooms(db(), 1, 0), c.freeInMain);
-        EXPECT_EQ(freeRooms(db(), 2, 0), c.freeInAnnex);
-    }
+    expectFreeRoomsAfterMoves(db(), QStringLiteral("SCHDayOffAuditories"),
+                              [&] { insertDayOff(db(), QStringLiteral("SCHDayOffAuditories"), 1, 1, 1); }, cases);
 }
 
 // An asked lesson may leave one side of its weeks open and ask for one parity: each part of the
