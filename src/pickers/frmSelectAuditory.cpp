@@ -27,15 +27,8 @@ void TformSelectAuditory::FormShow() {
 void TformSelectAuditory::LoadBuildings() {
     cbBuilding.clear();
     strBuildingIDs.clear();
-    QueryObject& q = ctx_.DM.ADOQTemp;
-    q.close();
-    q.setSql(QStringLiteral("SELECT id_korpus, name_korpus FROM korpus ORDER BY name_korpus"));
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        cbBuilding.items << q.text(QStringLiteral("name_korpus"));
-        strBuildingIDs << q.text(QStringLiteral("id_korpus"));
-    }
-    q.close();
+    FillChoice(ctx_.DM.ADOQTemp, QStringLiteral("SELECT id_korpus, name_korpus FROM korpus ORDER BY name_korpus"), {},
+               QStringLiteral("id_korpus"), QStringLiteral("name_korpus"), cbBuilding, strBuildingIDs);
     if (!cbBuilding.items.isEmpty()) {
         const int opener = origin_ && !origin_->buildingId.isEmpty() ? int(strBuildingIDs.indexOf(origin_->buildingId)) : -1;
         cbBuilding.index = opener >= 0 ? opener : 0;

@@ -81,20 +81,6 @@ QString ChosenId(const QStringList& ids, const Choice& choice) {
     return choice.chosen() && choice.index < ids.size() ? ids.at(choice.index) : QString();
 }
 
-void FillChoice(QueryObject& q, const QString& sql, const QVariantList& values, const QString& idField,
-                const QString& textField, Choice& choice, QStringList& ids) {
-    q.close();
-    q.setSql(sql, values);
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        ids << q.text(idField);
-        choice.items << q.text(textField);
-    }
-    q.close();
-    if (!choice.items.isEmpty())
-        choice.index = 0;
-}
-
 QString SpecialityChoice::facultyId(const AppContext& ctx) const { return ChosenId(ctx.UserFacultyIDs, cbDepartment); }
 
 void SpecialityChoice::LoadEducationForms(AppContext& ctx) {

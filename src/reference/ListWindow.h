@@ -83,10 +83,6 @@ void LoadUserFaculties(const AppContext& ctx, Choice& faculties);
 
 // The id at the chosen item of a drop-down, empty when nothing is chosen.
 QString ChosenId(const QStringList& ids, const Choice& choice);
-// Fills a drop-down and its ids from a statement and chooses the first item.
-void FillChoice(QueryObject& q, const QString& sql, const QVariantList& values, const QString& idField,
-                const QString& textField, Choice& choice, QStringList& ids);
-
 // The way to a speciality of the windows that list by one: the user's faculty, a form of study,
 // a direction, a speciality. Each list is read only when the lists above it have a choice, and
 // chooses its first item.

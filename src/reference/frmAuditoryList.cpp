@@ -32,17 +32,8 @@ void TformAuditoryList::FormShow() {
 void TformAuditoryList::LoadBuildings() {
     strBuildingIDs.clear();
     cbBuilding.clear();
-    QueryObject& q = ctx.DM.ADOQTemp;
-    q.close();
-    q.setSql(QStringLiteral("SELECT ID, BuildingName FROM bBuilding ORDER BY BuildingName"));
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        strBuildingIDs << q.text(QStringLiteral("ID"));
-        cbBuilding.items << q.text(QStringLiteral("BuildingName"));
-    }
-    q.close();
-    if (!cbBuilding.items.isEmpty())
-        cbBuilding.index = 0;
+    FillChoice(ctx.DM.ADOQTemp, QStringLiteral("SELECT ID, BuildingName FROM bBuilding ORDER BY BuildingName"), {},
+               QStringLiteral("ID"), QStringLiteral("BuildingName"), cbBuilding, strBuildingIDs);
 }
 
 void TformAuditoryList::cbBuildingClick() { openList(); }

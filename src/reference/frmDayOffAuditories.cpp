@@ -19,18 +19,9 @@ void TformDayOffAuditories::FormShow() {
 void TformDayOffAuditories::LoadBuildings() {
     strBuildingIDs.clear();
     cbBuilding.clear();
-    QueryObject& q = ctx.DM.ADOQTemp;
-    q.close();
     // The buildings the auditories of the lessons belong to.
-    q.setSql(QStringLiteral("SELECT id_korpus, name_korpus FROM korpus ORDER BY name_korpus"));
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        strBuildingIDs << q.text(QStringLiteral("id_korpus"));
-        cbBuilding.items << q.text(QStringLiteral("name_korpus"));
-    }
-    q.close();
-    if (!cbBuilding.items.isEmpty())
-        cbBuilding.index = 0;
+    FillChoice(ctx.DM.ADOQTemp, QStringLiteral("SELECT id_korpus, name_korpus FROM korpus ORDER BY name_korpus"), {},
+               QStringLiteral("id_korpus"), QStringLiteral("name_korpus"), cbBuilding, strBuildingIDs);
 }
 
 ProcResult TformDayOffAuditories::readList() {

@@ -92,18 +92,25 @@ bool RunHandler(const AppContext& ctx, const std::function<void()>& handler) {
     return false;
 }
 
+void FillChoice(QueryObject& q, const QString& sql, const QVariantList& values, const QString& idField,
+                const QString& textField, Choice& choice, QStringList& ids) {
+    q.close();
+    q.setSql(sql, values);
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        ids << q.text(idField);
+        choice.items << q.text(textField);
+    }
+    q.close();
+    if (!choice.items.isEmpty())
+        choice.index = 0;
+}
+
 void LoadAcademicYears(AppContext& ctx, Choice& years, QStringList& yearIds) {
     yearIds.clear();
     years.clear();
-    QueryObject& q = ctx.DM.ADOQTemp;
-    q.close();
-    q.setSql(QStringLiteral("SELECT id_a_year, p32 FROM a_year ORDER BY p32"));
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        yearIds << q.text(QStringLiteral("id_a_year"));
-        years.items << q.text(QStringLiteral("p32"));
-    }
-    q.close();
+    FillChoice(ctx.DM.ADOQTemp, QStringLiteral("SELECT id_a_year, p32 FROM a_year ORDER BY p32"), {}, QStringLiteral("id_a_year"),
+               QStringLiteral("p32"), years, yearIds);
     if (years.items.isEmpty())
         return;
     const QString remembered = ctx.RememberedAcadYearID.trimmed();

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 
 namespace tt {
@@ -15,6 +16,7 @@ namespace tt {
 class TDM;
 class ChildWindow;
 class ChangeFeed;
+class QueryObject;
 struct Choice;
 
 inline constexpr int kWindowSlots = 21;
@@ -88,6 +90,9 @@ QDateTime SqlDateValue(bool withTime, const QDateTime& value);
 
 // Fills a window's academic years (ordered by their text, with their ids) and chooses the one
 // the program remembers, else the first.
+// Fills a drop-down and its ids from a statement and chooses the first item.
+void FillChoice(QueryObject& q, const QString& sql, const QVariantList& values, const QString& idField,
+                const QString& textField, Choice& choice, QStringList& ids);
 void LoadAcademicYears(AppContext& ctx, Choice& years, QStringList& yearIds);
 
 }  // namespace tt

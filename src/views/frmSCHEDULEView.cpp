@@ -105,15 +105,8 @@ void TformSCHEDULEView::FormClose() {
 void TformSCHEDULEView::LoadDepartments() {
     cbDepartment.clear();
     strDepartmentIDs.clear();
-    QueryObject& q = ctx.DM.ADOQTemp;
-    q.close();
-    q.setSql(QStringLiteral("SELECT id_faculty, \"p23-1\" FROM faculty ORDER BY \"p23-1\""));
-    q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        strDepartmentIDs << q.text(QStringLiteral("id_faculty"));
-        cbDepartment.items << q.text(QStringLiteral("p23-1"));
-    }
-    q.close();
+    FillChoice(ctx.DM.ADOQTemp, QStringLiteral("SELECT id_faculty, \"p23-1\" FROM faculty ORDER BY \"p23-1\""), {},
+               QStringLiteral("id_faculty"), QStringLiteral("p23-1"), cbDepartment, strDepartmentIDs);
     if (cbDepartment.items.isEmpty())
         return;
     const QString remembered = ctx.RememberedDepartmentID.trimmed();
