@@ -113,16 +113,16 @@ protected:
     QPair<int, int> emptyCell() const { return findCell(false); }
     QPair<int, int> filledCell() const { return findCell(true); }
 
-    // Picks the "Окна" entry of the main window's menu bar and gives the window it opened.
-    QWidget* openFromWindows(const QString& caption) {
-        QMenu* windows = nullptr;
+    // Picks an entry of a menu of the main window's menu bar and gives the window it opened.
+    QWidget* openFromMenu(const QString& menuTitle, const QString& caption) {
+        QMenu* menu = nullptr;
         for (QAction* title : window_->menuBar()->actions())
-            if (withoutAccessKey(title->text()) == QStringLiteral("Окна"))
-                windows = title->menu();
-        if (!windows)
+            if (withoutAccessKey(title->text()) == menuTitle)
+                menu = title->menu();
+        if (!menu)
             return nullptr;
-        emit windows->aboutToShow();
-        for (QAction* a : windows->actions())
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
             if (withoutAccessKey(a->text()) == caption) {
                 EXPECT_TRUE(a->isEnabled()) << caption.toStdString();
                 a->trigger();
@@ -132,6 +132,7 @@ protected:
         QMdiSubWindow* frame = window_->mdiArea()->activeSubWindow();
         return frame ? frame->widget() : nullptr;
     }
+    QWidget* openFromWindows(const QString& caption) { return openFromMenu(QStringLiteral("Окна"), caption); }
 
     // As the clerk clicks a cell of the grid.
     void focusCell(QPair<int, int> cell) { view_->grid()->setCurrentCell(cell.first, cell.second); }

@@ -29,21 +29,7 @@ protected:
 
     // Picks the "Документы" entry and gives the window it opened.
     ListWindowView* openFromDocuments(const QString& caption) {
-        QMenu* documents = nullptr;
-        for (QAction* title : window_->menuBar()->actions())
-            if (withoutAccessKey(title->text()) == QStringLiteral("Документы"))
-                documents = title->menu();
-        if (!documents)
-            return nullptr;
-        emit documents->aboutToShow();
-        for (QAction* a : documents->actions())
-            if (withoutAccessKey(a->text()) == caption) {
-                EXPECT_TRUE(a->isEnabled()) << caption.toStdString();
-                a->trigger();
-            }
-        QCoreApplication::processEvents();
-        QMdiSubWindow* frame = window_->mdiArea()->activeSubWindow();
-        return frame ? qobject_cast<ListWindowView*>(frame->widget()) : nullptr;
+        return qobject_cast<ListWindowView*>(openFromMenu(QStringLiteral("Документы"), caption));
     }
 
     static QStringList entries(QMenu* menu) {
