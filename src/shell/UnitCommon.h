@@ -88,11 +88,11 @@ bool HasDangerousSql(const QString& text);
 // A date for a bound value: the day at midnight, or with its time of day when withTime is set.
 QDateTime SqlDateValue(bool withTime, const QDateTime& value);
 
-// Fills a window's academic years (ordered by their text, with their ids) and chooses the one
-// the program remembers, else the first.
 // Fills a drop-down and its ids from a statement and chooses the first item.
 void FillChoice(QueryObject& q, const QString& sql, const QVariantList& values, const QString& idField,
                 const QString& textField, Choice& choice, QStringList& ids);
+// Fills a window's academic years (ordered by their text, with their ids) and chooses the one
+// the program remembers, else the first.
 void LoadAcademicYears(AppContext& ctx, Choice& years, QStringList& yearIds);
 
 }  // namespace tt
