@@ -27,14 +27,14 @@ QString wrapped(const QString& select, const char* alias) {
     return QStringLiteral("SELECT k, id, name FROM (%1) %2").arg(select, QLatin1String(alias));
 }
 
-}  // namespace
+// The overlap condition in two halves, so that each text is made once: which conditions apply
+// (one of kOverlapShapes), the text of a shape, and the values it takes in order.
+constexpr int kOverlapShapes = 32;
 
 int overlapShape(Engine engine, const When& when) {
     return (engine == Engine::PostgreSQL ? 1 : 0) | (when.excludeId != 0 ? 2 : 0) | (when.parity != 0 ? 4 : 0) |
            (when.endKey ? 8 : 0) | (when.begKey ? 16 : 0);
 }
-
-namespace {
 
 QString overlapText(int shape) {
     const bool pg = shape & 1;
@@ -67,8 +67,6 @@ QString overlapText(int shape) {
     return sql;
 }
 
-}  // namespace
-
 const QString& overlapCondition(int shape) {
     // The text depends only on which conditions apply: each is made once, not for every check.
     static const std::array<QString, kOverlapShapes> texts = [] {
@@ -91,6 +89,8 @@ void appendOverlapValues(const Slot& slot, const When& when, QVariantList& value
     if (when.begKey)
         values << *when.begKey;
 }
+
+}  // namespace
 
 QString overlapCondition(Engine engine, const Slot& slot, const When& when, QVariantList& values) {
     appendOverlapValues(slot, when, values);

@@ -53,12 +53,6 @@ QString offAuditoryPart(const Slot& slot, qint64 auditory, QVariantList& values)
 
 // Condition "lesson o overlaps in time with the given lesson", in the form the engine runs fastest.
 QString overlapCondition(Engine engine, const Slot& slot, const When& when, QVariantList& values);
-// The same in two halves, for statements made once per shape: which conditions apply (one of
-// kOverlapShapes), the text of a shape, and the values it takes in order.
-inline constexpr int kOverlapShapes = 32;
-int overlapShape(Engine engine, const When& when);
-const QString& overlapCondition(int shape);
-void appendOverlapValues(const Slot& slot, const When& when, QVariantList& values);
 
 // Runs the parts as one statement; rows ordered by kind.
 QList<Found> run(const QSqlDatabase& db, const QStringList& parts, const QVariantList& values);
