@@ -12,7 +12,7 @@ PACKAGES=(
   libsqlite3-dev libquazip1-qt6-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15 postgresql-contrib
-  fonts-dejavu-core xvfb xauth libgl-dev openbox xdotool qt6-translations-l10n
+  fonts-dejavu-core xvfb xauth libgl-dev openbox x11-utils qt6-translations-l10n
   python3-openpyxl libreoffice-calc-nogui
   librsvg2-bin dpkg-dev desktop-file-utils appstream poppler-utils
 )

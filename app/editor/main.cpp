@@ -2,26 +2,16 @@
 
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
-#include "ui/DayOffWindows.h"
-#include "ui/OccupancyViewWindow.h"
-#include "ui/StudyPlanWindows.h"
-#include "ui/LessonDialogs.h"
-#include "ui/OlderEditorDialogs.h"
-#include "ui/ReferenceWindows.h"
-#include "ui/LoginDialog.h"
+#include "ui/EditorProgram.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramIcon.h"
 #include "shell/ProgramPlaces.h"
 #include "shell/frmLogin.h"
 #include "ui/QtUserInteraction.h"
-#include "ui/ScheduleBoardWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTextStream>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -48,24 +38,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Qt's own texts (context menus of edits, file dialogs) in Russian where the translations
-    // are installed; without them they stay English.
-    QTranslator qtTranslations;
-    if (qtTranslations.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslations);
+    // Qt's own texts (context menus of edits, file and print dialogs) in Russian where the
+    // translations are installed; without them they stay English.
+    tt::installQtTranslations();
 
     tt::TDM dm;
     tt::QtUserInteraction ui;
     tt::AppContext ctx(dm, ui, QCoreApplication::applicationFilePath());
-    tt::registerShellDialogs(ctx);
-    tt::registerLessonDialogs(ctx);
-    tt::registerScheduleBoardWindow();
-    tt::registerDayOffWindows(ctx);
-    tt::registerReferenceWindows(ctx);
-    tt::registerOlderEditors(ctx);
-    tt::registerStudyPlanWindows(ctx);
-    tt::registerOccupancyViewWindow();
+    tt::registerEditorWindows(ctx);
 
     tt::MainWindow window(ctx);
     ui.setParentWidget(&window);

@@ -267,6 +267,11 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
     }
     const int beg = l.begWeekKey.value_or(1);
     const int end = l.endWeekKey.value_or(16);
+    // The history keeps the lesson as it is stored, weeks included, so that its states compare
+    // field by field with the states read back from the lesson later.
+    LessonData stored = l;
+    stored.begWeekKey = beg;
+    stored.endWeekKey = end;
     int id = lessonId;
     bool groupsWritten = false;
     if (lessonId == 0) {
@@ -308,7 +313,7 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
                                     QStringLiteral("CAST(? AS VARCHAR)"),   QStringLiteral("CAST(? AS VARCHAR)"),
                                     QStringLiteral("CAST(? AS VARCHAR)"),   QStringLiteral("CAST(? AS TEXT)"),
                                     QStringLiteral("CAST(? AS TEXT)"),      QStringLiteral("CAST(? AS INTEGER)")};
-            values << historyValues(0, l.slot, nullptr, &l, note, historyUser(l)).mid(1);
+            values << historyValues(0, l.slot, nullptr, &stored, note, historyUser(l)).mid(1);
             sql += QStringLiteral(", history AS (INSERT INTO SCHScheduleHistory (") + historyColumns() +
                    QStringLiteral(") SELECT lesson.ID, ") + marks.join(QStringLiteral(", ")) +
                    QStringLiteral(" FROM lesson) SELECT ID FROM lesson");
@@ -341,7 +346,7 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
                     groupValues);
     }
     if (!groupsWritten)
-        writeHistory(id, l.slot, before ? &*before : nullptr, &l, note, historyUser(l));
+        writeHistory(id, l.slot, before ? &*before : nullptr, &stored, note, historyUser(l));
     dm_.commit();
     outcome.lessonId = id;
     return outcome;

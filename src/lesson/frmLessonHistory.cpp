@@ -57,9 +57,9 @@ QString TformLessonHistory::nameOf(const QString& sql, qint64 id) {
     return name;
 }
 
-QString TformLessonHistory::describe(const QString& valuesText) {
+QStringList TformLessonHistory::describe(const QString& valuesText) {
     if (valuesText.isEmpty())
-        return QString();
+        return {};
     const LessonData l = lessonFromValuesText(valuesText, conflicts::Slot{});
     QStringList parts;
     QString subject = nameOf(QStringLiteral("SELECT COALESCE(d.p34, p.p34) FROM (SELECT CAST(? AS INTEGER) AS id) x "
@@ -93,7 +93,7 @@ QString TformLessonHistory::describe(const QString& valuesText) {
                           l.endWeekKey ? nameOf(weekSql, *l.endWeekKey) : QStringLiteral("…"));
     if (l.date.isValid())
         parts << QStringLiteral("дата ") + l.date.toString(QStringLiteral("dd.MM.yyyy"));
-    return parts.join(QStringLiteral("; "));
+    return parts;
 }
 
 void TformLessonHistory::Reload() {
@@ -136,8 +136,18 @@ void TformLessonHistory::Reload() {
     q.finish();
     // The names are looked up once the list's statement is done with.
     for (Raw& r : raw) {
-        r.row.before = describe(r.row.valuesBefore);
-        r.row.after = describe(r.after);
+        const QStringList before = describe(r.row.valuesBefore);
+        const QStringList after = describe(r.after);
+        r.row.before = before.join(QStringLiteral("; "));
+        r.row.after = after.join(QStringLiteral("; "));
+        if (!before.isEmpty() && !after.isEmpty()) {
+            for (const QString& part : before)
+                if (!after.contains(part))
+                    r.row.changedBefore << part;
+            for (const QString& part : after)
+                if (!before.contains(part))
+                    r.row.changedAfter << part;
+        }
         if (r.row.historyId == chosenId)
             chosen = int(rows.size());
         rows << r.row;

@@ -39,6 +39,10 @@ public:
         QString before;  // the lesson before the change, empty when there was none
         QString after;   // and after it
         QString valuesBefore;  // the stored values before the change (JSON text)
+        // The parts of `before` and `after` ("ауд. 101", "неделя: нечетная") that the change
+        // altered, when there is a state on both sides.
+        QStringList changedBefore;
+        QStringList changedAfter;
     };
     QString Caption;
     QList<Row> rows;
@@ -57,7 +61,8 @@ public:
     static QString kindName(int kind);
 
 private:
-    QString describe(const QString& valuesText);
+    // The lesson's parts as the list shows them, joined by "; ".
+    QStringList describe(const QString& valuesText);
     QString nameOf(const QString& sql, qint64 id);
     AppContext& ctx_;
     QHash<QString, QString> names_;  // statement + id -> name

@@ -59,6 +59,8 @@ public:
     // how far the work got (done of the total steps, what is being done) and gives false when the
     // user asked to stop; endProgress() closes the window.
     virtual void beginProgress(const QString& title, int steps) { (void)title; (void)steps; }
+    // Once the work knows how many steps it has: the same window counts to the new total.
+    virtual void setProgressSteps(int steps) { (void)steps; }
     virtual bool progress(int done, const QString& what) { (void)done; (void)what; return true; }
     virtual void endProgress() {}
 

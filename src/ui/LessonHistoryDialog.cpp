@@ -5,7 +5,13 @@
 #include "QtUserInteraction.h"
 #include "lesson/frmLessonHistory.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QTimer>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -13,6 +19,66 @@
 #include <QVBoxLayout>
 
 namespace tt {
+
+namespace {
+
+// The role of a state's text with the parts the change altered in bold (rich text).
+constexpr int kMarkedTextRole = Qt::UserRole + 1;
+
+QString markedText(const QString& joined, const QStringList& changed) {
+    if (joined.isEmpty())
+        return {};
+    QStringList parts;
+    for (const QString& part : joined.split(QStringLiteral("; "))) {
+        const QString escaped = part.toHtmlEscaped();
+        parts << (changed.contains(part) ? QStringLiteral("<b>") + escaped + QStringLiteral("</b>") : escaped);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+// "Было" and "Стало": the whole state, wrapped to the column's width, the altered parts in bold.
+class StateDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString html = index.data(kMarkedTextRole).toString();
+        item.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        QTextDocument text;
+        prepare(text, html, option);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = option.palette;
+        if (option.state & QStyle::State_Selected)
+            context.palette.setColor(QPalette::Text, option.palette.color(QPalette::HighlightedText));
+        painter->save();
+        painter->translate(option.rect.topLeft() + QPoint(kMargin, kMargin));
+        painter->setClipRect(QRect(QPoint(), option.rect.size()));
+        text.documentLayout()->draw(painter, context);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QTextDocument text;
+        prepare(text, index.data(kMarkedTextRole).toString(), option);
+        return {int(text.idealWidth()) + 2 * kMargin, int(text.size().height()) + 2 * kMargin};
+    }
+
+private:
+    static constexpr int kMargin = 3;
+    static void prepare(QTextDocument& text, const QString& html, const QStyleOptionViewItem& option) {
+        text.setDefaultFont(option.font);
+        text.setDocumentMargin(0);
+        text.setHtml(html);
+        text.setTextWidth(std::max(40, option.rect.width() - 2 * kMargin));
+    }
+};
+
+}  // namespace
 
 LessonHistoryDialog::LessonHistoryDialog(TformLessonHistory& logic, AppContext& ctx, QWidget* parent)
     : LogicDialog(logic, ctx, parent), logic_(logic) {
@@ -29,6 +95,12 @@ LessonHistoryDialog::LessonHistoryDialog(TformLessonHistory& logic, AppContext& 
     list_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     list_->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* states = new StateDelegate(list_);
+    list_->setItemDelegateForColumn(4, states);
+    list_->setItemDelegateForColumn(5, states);
+    // The rows grow with the wrapped states whenever the columns change their width.
+    connect(list_->horizontalHeader(), &QHeaderView::sectionResized, list_,
+            [this] { QTimer::singleShot(0, list_, [this] { list_->resizeRowsToContents(); }); });
     connect(list_, &QTableWidget::currentCellChanged, this,
             [this](int row) { callLogic([this, row] { logic_.rowClick(row); }, false); });
 
@@ -60,6 +132,8 @@ void LessonHistoryDialog::refreshFromLogic() {
     for (int r = 0; r < logic_.rows.size(); ++r) {
         const TformLessonHistory::Row& row = logic_.rows.at(r);
         const QStringList texts{row.when, row.who, row.what, row.slot, row.before, row.after};
+        const QStringList marked{{}, {}, {}, {}, markedText(row.before, row.changedBefore),
+                                 markedText(row.after, row.changedAfter)};
         for (int c = 0; c < texts.size(); ++c) {
             QTableWidgetItem* item = list_->item(r, c);
             if (!item) {
@@ -67,6 +141,7 @@ void LessonHistoryDialog::refreshFromLogic() {
                 list_->setItem(r, c, item);
             }
             item->setText(texts.at(c));
+            item->setData(kMarkedTextRole, marked.at(c));
             item->setToolTip(c >= 4 ? texts.at(c) : QString());
         }
     }

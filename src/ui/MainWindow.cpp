@@ -297,6 +297,8 @@ ChildWindow* MainWindow::createChild(int number) {
         return nullptr;
     auto* frame = new ChildSubWindow(std::move(logic), ctx_);
     frame->setWidget(widget.release());
+    // The frame's corner shows the program's icon, not the toolkit's.
+    frame->setWindowIcon(QApplication::windowIcon());
     mdi_->addSubWindow(frame);
     frame->show();
     run([created] { created->FormShow(); });

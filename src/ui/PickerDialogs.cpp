@@ -344,6 +344,7 @@ FindEmployeeDialog::FindEmployeeDialog(TformFindEmployee& logic, AppContext& ctx
 
     auto* ok = button(QStringLiteral("&Выбрать"), QStringLiteral("cmdSelect"));
     ok->setDefault(true);
+    selectButton_ = ok;
     auto* cancel = button(QStringLiteral("&Отмена"), QStringLiteral("cmdCancel"));
     connect(ok, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdSelectClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &FindEmployeeDialog::reject);
@@ -372,11 +373,19 @@ void FindEmployeeDialog::refreshFromLogic() {
 }
 
 bool FindEmployeeDialog::eventFilter(QObject* watched, QEvent* event) {
-    // Enter in the name box searches; the dialog's default button would choose instead.
+    // Enter in the name box searches for a name not searched yet; once the list shows what was
+    // found for it, Enter chooses the found teacher as the dialog's default button does.
     if (watched == name_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            findButton_->click();
+            const QString criteria = name_->text() + QLatin1Char('\n') + faculty_->currentText() + QLatin1Char('\n') +
+                                     department_->currentText();
+            if (criteria != searched_ || logic_.ADOQFoundRecords.isEmpty()) {
+                searched_ = criteria;
+                findButton_->click();
+            } else {
+                selectButton_->click();
+            }
             return true;
         }
     }

@@ -101,7 +101,10 @@ private:
     QComboBox* faculty_ = nullptr;
     QComboBox* department_ = nullptr;
     QPushButton* findButton_ = nullptr;
+    QPushButton* selectButton_ = nullptr;
     QueryGrid* grid_ = nullptr;
+    // The criteria of the search whose teachers the list shows.
+    QString searched_;
 };
 
 }  // namespace tt

@@ -3,14 +3,13 @@
 #include "LogicView.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QHash>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 namespace tt {
 
@@ -68,6 +67,8 @@ MsgResult QtUserInteraction::ask(const Message& message) {
     box.setWindowTitle(message.caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(displayText(message.text));
+    // File paths and addresses in a message are for the clerk to copy.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.setIcon(boxIcon(message.icon));
 
     struct Choice {
@@ -121,11 +122,50 @@ int QtUserInteraction::showModal(ModalDialog& dialog) {
     return dialog.ModalResult;
 }
 
-bool QtUserInteraction::openUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
+namespace {
 
-bool QtUserInteraction::openFile(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+// xdg-open answers once the desktop has found a program for the address (and failed with exit
+// code 3 or 4 when there is none); without a desktop session it runs that program in its own
+// place and answers only when the program ends, so an opener still running after a moment has
+// done its work.
+constexpr int kOpenerAnswerMs = 1500;
+
+bool openWithDesktop(const QString& target) {
+    auto* opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({target});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    opener->start();
+    if (!opener->waitForStarted(3000)) {
+        delete opener;
+        return false;
+    }
+    QEventLoop loop;
+    QObject::connect(opener, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kOpenerAnswerMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (opener->state() != QProcess::NotRunning) {
+        // The program it started stays open as long as the clerk wants, also after the editor
+        // ends: the process object is left to it (deleting it would end the program).
+        QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+        return true;
+    }
+    const bool opened = opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+    delete opener;
+    return opened;
+}
+
+}  // namespace
+
+bool QtUserInteraction::openUrl(const QString& url) { return openWithDesktop(url); }
+
+bool QtUserInteraction::openFile(const QString& path) { return openWithDesktop(path); }
 
 void QtUserInteraction::beginProgress(const QString& title, int steps) {
+    // One progress window at a time: a window still open would become the new one's owner (it is
+    // the active modal window) and take the new one with it when it is closed.
+    progress_.reset();
     progress_ = std::make_unique<QProgressDialog>(title, QStringLiteral("Отмена"), 0, std::max(steps, 1), ownerForNewWindow());
     progress_->setWindowTitle(title);
     progress_->setWindowModality(Qt::WindowModal);
@@ -134,6 +174,11 @@ void QtUserInteraction::beginProgress(const QString& title, int steps) {
     progress_->setAutoReset(false);
     progress_->setValue(0);
     QCoreApplication::processEvents();
+}
+
+void QtUserInteraction::setProgressSteps(int steps) {
+    if (progress_)
+        progress_->setMaximum(std::max(steps, 1));
 }
 
 bool QtUserInteraction::progress(int done, const QString& what) {

@@ -33,6 +33,7 @@ public:
     bool openUrl(const QString& url) override;
     bool openFile(const QString& path) override;
     void beginProgress(const QString& title, int steps) override;
+    void setProgressSteps(int steps) override;
     bool progress(int done, const QString& what) override;
     void endProgress() override;
     void repaint() override;

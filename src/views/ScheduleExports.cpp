@@ -146,7 +146,7 @@ public:
     ProgressWindow(UserInteraction& ui, QString title) : ui_(ui), title_(std::move(title)) { ui_.beginProgress(title_, 0); }
     ~ProgressWindow() { ui_.endProgress(); }
     // Once the teachers or groups are known: one step each.
-    void setSteps(int steps) { ui_.beginProgress(title_, steps); }
+    void setSteps(int steps) { ui_.setProgressSteps(steps); }
     void step(int done, const QString& what) {
         if (!ui_.progress(done, what))
             throw Cancelled{};

@@ -22,7 +22,7 @@ echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for p in libqt6widgets6 libqt6sql6 libqt6printsupport6 libquazip1-qt6-1 libqt6sql6-sqlite libqt6sql6-psql fonts-dejavu-core; do
+for p in libqt6widgets6 libqt6sql6 libqt6printsupport6 libquazip1-qt6-1 libqt6sql6-sqlite libqt6sql6-psql fonts-dejavu-core qt6-translations-l10n; do
   grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p"
 done
 

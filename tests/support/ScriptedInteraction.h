@@ -29,6 +29,7 @@ public:
         progressTitles << title;
         progressSteps = steps;
     }
+    void setProgressSteps(int steps) override { progressSteps = steps; }
     // Stops the work when it reports step stopAtStep (a count of progress reports, from 1).
     bool progress(int done, const QString& what) override {
         progressReports << what;

@@ -1,0 +1,292 @@
+// The program as a clerk runs it, on a real X display with a window manager: the login window,
+// the board, the lesson editor, every window of every menu, every export to its file, printing,
+// the history window, and a second program on the same database. Windows come up, become active
+// and modal here as they do on a clerk's desktop, which the off-screen widget tests cannot show.
+
+#include "DisplayProgram.h"
+
+#include "board/frmSchedule.h"
+#include "shell/QueryObject.h"
+#include "ui/AccessKeys.h"
+#include "ui/ScheduleBoardWindow.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace tt::test {
+namespace {
+
+// The clerk's one-time password is replaced at the first login by one they type.
+TEST(ClerkOnTheScreen, TheFirstLoginAsksForANewPasswordThatLogsInTheNextTime) {
+    DisplayProgram program(true);
+    ASSERT_TRUE(program.ok());
+    Clerk clerk;
+    const QString newPassword = QStringLiteral("Novyi_parol7");
+    clerk.expect(QStringLiteral("Аутентификация"), [&](QWidget& login) {
+        EXPECT_EQ(QApplication::focusWidget(), login.findChild<QWidget*>(QStringLiteral("Login_Edit")))
+            << "the login box has the focus when the window opens";
+        typeText(QStringLiteral("clerk"));
+        pressKey(Qt::Key_Tab);
+        typeText(kDemoPassword);
+        pressKey(Qt::Key_Return);
+        // The panel for the new password opens in the same window.
+        auto* first = login.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        ASSERT_TRUE(waitUntil([&] { return first && first->isVisible(); }, 5000));
+        screenshot(QStringLiteral("login-new-password.png"));
+        first->setFocus();
+        typeText(newPassword);
+        pressKey(Qt::Key_Tab);
+        typeText(newPassword);
+        pressKey(Qt::Key_Return);
+    });
+    clerk.act([&] { EXPECT_TRUE(program.logIn()); });
+    ASSERT_TRUE(program.window());
+    EXPECT_EQ(program.ctx().CurrentLogin, QStringLiteral("clerk"));
+    EXPECT_TRUE(waitUntil([&] { return program.window()->isActiveWindow(); }));
+    screenshot(QStringLiteral("board-after-first-login.png"));
+    program.close();
+
+    // The next start logs in with the password typed at the first one.
+    DisplayProgram again(program);
+    clerk.expect(QStringLiteral("Аутентификация"), [&](QWidget&) {
+        typeText(QStringLiteral("clerk"));
+        pressKey(Qt::Key_Tab);
+        typeText(newPassword);
+        pressKey(Qt::Key_Return);
+    });
+    clerk.act([&] { EXPECT_TRUE(again.logIn()); });
+    EXPECT_EQ(again.ctx().CurrentLogin, QStringLiteral("clerk"));
+}
+
+class ClerkAtTheBoard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(program_.ok());
+        clerk_.expect(QStringLiteral("Аутентификация"), [](QWidget&) {
+            typeText(QStringLiteral("clerk"));
+            pressKey(Qt::Key_Tab);
+            typeText(kDemoPassword);
+            pressKey(Qt::Key_Return);
+        });
+        clerk_.act([&] { ASSERT_TRUE(program_.logIn()); });
+        ASSERT_TRUE(program_.window());
+        ASSERT_TRUE(program_.showGroupWithLessons());
+    }
+
+    DisplayProgram program_{false};
+    Clerk clerk_;
+};
+
+// Every entry of every menu either opens its window, which closes again with Escape, or does its
+// work; none ends the program.
+TEST_F(ClerkAtTheBoard, EveryMenuEntryOpensItsWindowAndEscapeClosesIt) {
+    MainWindow& window = *program_.window();
+    // Entries that end the program, write files or print are run by the tests below.
+    const QStringList elsewhere{QStringLiteral("Выход"), QStringLiteral("Печать..."), QStringLiteral("Сохранить в PDF...")};
+    QStringList paths;
+    for (const auto& [path, entry] : allMenuEntries(window))
+        paths << path;
+    QStringList tried;
+    for (const QString& path : paths) {
+        // The menus are built again as windows come and go: the entry is looked up anew each time.
+        QAction* entry = nullptr;
+        for (const auto& [now, action] : allMenuEntries(window))
+            if (now == path)
+                entry = action;
+        if (!entry)
+            continue;
+        const QString text = withoutAccessKey(entry->text());
+        if (!entry->isEnabled() || elsewhere.contains(text) || text.startsWith(QStringLiteral("Экспорт")) ||
+            (path.startsWith(QStringLiteral("Окна / ")) && text.front().isDigit()))
+            continue;
+        tried << path;
+        const int children = int(window.mdiArea()->subWindowList().size());
+        // A window that comes up modally is closed the way a clerk closes it: Escape.
+        bool modalSeen = false;
+        QTimer escape;
+        QObject::connect(&escape, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isActiveWindow())
+                return;
+            modalSeen = true;
+            screenshot(QStringLiteral("menu-%1.png").arg(tried.size()));
+            pressKey(Qt::Key_Escape);
+        });
+        escape.start(300);
+        entry->trigger();
+        EXPECT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }, 15000))
+            << path.toStdString() << ": Escape did not close its window";
+        escape.stop();
+        QCoreApplication::processEvents();
+        const QList<QMdiSubWindow*> open = window.mdiArea()->subWindowList();
+        if (open.size() > children) {
+            screenshot(QStringLiteral("menu-%1.png").arg(tried.size()));
+            // The new child window is closed again; the board stays.
+            QMdiSubWindow* added = window.mdiArea()->activeSubWindow();
+            ASSERT_TRUE(added);
+            added->close();
+            EXPECT_TRUE(waitUntil([&] { return int(window.mdiArea()->subWindowList().size()) == children; }))
+                << path.toStdString();
+        }
+        (void)modalSeen;
+        ASSERT_TRUE(program_.window()) << path.toStdString();
+        program_.activateBoard();
+    }
+    EXPECT_GE(tried.size(), 20) << tried.join(QStringLiteral("\n")).toStdString();
+}
+
+// Each export shows its progress, writes its workbook into the documents folder and hands it to
+// the desktop's spreadsheet program.
+TEST_F(ClerkAtTheBoard, EveryExportWritesItsWorkbook) {
+    MainWindow& window = *program_.window();
+    const QStringList exports{
+        QStringLiteral("Экспорт расписания по преподавателям"), QStringLiteral("Экспорт расписания по группам факультета (по 1 гр.)"),
+        QStringLiteral("Экспорт расписания по группам факультета (по 2 гр.)"), QStringLiteral("Экспорт нагрузок групп")};
+    for (const QString& name : exports) {
+        QAction* entry = menuEntry(window, QStringLiteral("Действия"), name);
+        ASSERT_TRUE(entry);
+        const int opened = int(openedFiles().size());
+        clerk_.act([&] { entry->trigger(); });
+        ASSERT_EQ(openedFiles().size(), opened + 1) << name.toStdString() << ": no workbook was opened";
+        const QString file = openedFiles().last();
+        EXPECT_TRUE(file.startsWith(documentsFolder() + QStringLiteral("/Расписание/"))) << file.toStdString();
+        EXPECT_TRUE(isWorkbook(file)) << file.toStdString();
+        EXPECT_TRUE(window.isActiveWindow()) << name.toStdString() << ": the main window lost the focus";
+    }
+}
+
+// A report the desktop has no program for is not lost: its address is shown for the clerk to copy.
+TEST_F(ClerkAtTheBoard, AReportTheDesktopCannotOpenShowsItsAddressToCopy) {
+    QAction* report = menuEntry(*program_.window(), QStringLiteral("Отчеты"), QStringLiteral("Отчет факультета данного курса"));
+    ASSERT_TRUE(report);
+    desktopOpensNothing(true);
+    QString shown;
+    clerk_.expect(QStringLiteral("Информация"), [&](QWidget& box) {
+        auto& message = static_cast<QMessageBox&>(box);
+        shown = message.text();
+        EXPECT_TRUE(message.textInteractionFlags() & Qt::TextSelectableByMouse);
+        screenshot(QStringLiteral("report-not-opened.png"));
+        pressKey(Qt::Key_Return);
+    });
+    clerk_.act([&] { report->trigger(); });
+    desktopOpensNothing(false);
+    ASSERT_FALSE(openedUrls().isEmpty());
+    EXPECT_TRUE(shown.contains(openedUrls().last())) << shown.toStdString();
+}
+
+// A question naming a long object without spaces wraps inside the screen instead of running off it.
+TEST_F(ClerkAtTheBoard, AQuestionAboutALongNameStaysOnTheScreen) {
+    const QString name = QStringLiteral("Лаборатория_").repeated(30);
+    QRect shown;
+    clerk_.expect(QStringLiteral("Подтверждение"), [&](QWidget& box) {
+        shown = box.frameGeometry();
+        screenshot(QStringLiteral("long-question.png"));
+        pressKey(Qt::Key_Escape);
+    });
+    clerk_.act([&] { program_.ctx().ui.confirmYesNo(QStringLiteral("Удалить «%1»?").arg(name)); });
+    const QRect screen = program_.window()->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(shown)) << shown.width() << " wide at " << shown.x() << ", the screen " << screen.width();
+}
+
+// Print: Qt's print dialog speaks Russian; "Сохранить в PDF..." asks for the file in Qt's file
+// dialog and writes the week there.
+TEST_F(ClerkAtTheBoard, ThePrintDialogSpeaksRussianAndTheWeekIsSavedAsPdf) {
+    MainWindow& window = *program_.window();
+    clerk_.expect(QStringLiteral("Печать: *"), [](QWidget& dialog) {
+        screenshot(QStringLiteral("print-dialog.png"));
+        EXPECT_TRUE(buttonWithText(dialog, QStringLiteral("Печать"))) << "the print dialog is not in Russian";
+        EXPECT_TRUE(buttonWithText(dialog, QStringLiteral("Отмена")));
+        pressKey(Qt::Key_Escape);
+    });
+    clerk_.act([&] { menuEntry(window, QStringLiteral("Действия"), QStringLiteral("Печать..."))->trigger(); });
+
+    const QString pdf = documentsFolder() + QStringLiteral("/неделя группы.pdf");
+    clerk_.expect(QStringLiteral("Сохранить в PDF"), [&](QWidget& dialog) {
+        screenshot(QStringLiteral("pdf-dialog.png"));
+        EXPECT_TRUE(buttonWithText(dialog, QStringLiteral("Сохранить"))) << "the file dialog is not in Russian";
+        auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(name) << "the file name box does not have the focus";
+        name->selectAll();
+        typeText(pdf);
+        pressKey(Qt::Key_Return);
+    });
+    clerk_.act([&] { menuEntry(window, QStringLiteral("Действия"), QStringLiteral("Сохранить в PDF..."))->trigger(); });
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << pdf.toStdString();
+    EXPECT_TRUE(written.read(5) == "%PDF-");
+}
+
+// A lesson added on the board reaches another clerk's open board; "Вернуть" in the history
+// window takes it back, and the other board follows again.
+TEST_F(ClerkAtTheBoard, ALessonAddedAndTakenBackReachesASecondProgram) {
+    DisplayProgram second(program_);
+    clerk_.expect(QStringLiteral("Аутентификация"), [](QWidget&) {
+        typeText(QStringLiteral("clerk"));
+        pressKey(Qt::Key_Tab);
+        typeText(kDemoPassword);
+        pressKey(Qt::Key_Return);
+    });
+    clerk_.act([&] { ASSERT_TRUE(second.logIn()); });
+    ASSERT_TRUE(second.showGroup(program_.board()->groupName(), program_.board()->cbAcademicYear.text()));
+    program_.window()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return program_.window()->isActiveWindow(); }));
+
+    const QPair<int, int> cell = program_.emptyCell();
+    ASSERT_GE(cell.first, 0);
+    program_.boardView()->grid()->setCurrentCell(cell.first, cell.second);
+    program_.boardView()->grid()->setFocus();
+    QString subject;
+    clerk_.expect(QStringLiteral("Добавление: Занятие"), [&](QWidget& editor) {
+        screenshot(QStringLiteral("lesson-editor.png"));
+        auto* subjects = editor.findChild<QComboBox*>(QStringLiteral("cbSubject"));
+        auto* kinds = editor.findChild<QComboBox*>(QStringLiteral("cbStudyType"));
+        ASSERT_TRUE(subjects && kinds && subjects->count() > 0 && kinds->count() > 0);
+        subjects->setFocus();
+        QTest::keyClick(subjects, Qt::Key_Down);
+        subject = subjects->currentText();
+        kinds->setFocus();
+        QTest::keyClick(kinds, Qt::Key_Down);
+        clickButton(editor, QStringLiteral("Сохранить данные"));
+    });
+    // Enter on an empty cell adds a lesson there.
+    clerk_.act([] { pressKey(Qt::Key_Return); });
+    ASSERT_FALSE(subject.isEmpty());
+    const QString lesson = program_.cellText(cell);
+    EXPECT_FALSE(lesson.trimmed().isEmpty()) << "the board does not show the new lesson";
+    EXPECT_TRUE(waitUntil([&] { return second.cellText(cell) == lesson; }, 5000))
+        << "the second program's board did not follow: " << second.cellText(cell).toStdString();
+    EXPECT_TRUE(program_.window()->isActiveWindow());
+
+    clerk_.expect(QStringLiteral("История: *"), [&](QWidget& history) {
+        auto* list = history.findChild<QTableWidget*>();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitUntil([&] { return list->rowCount() > 0; }));
+        list->setFocus();
+        list->setCurrentCell(0, 0);
+        screenshot(QStringLiteral("history.png"));
+        clickButton(history, QStringLiteral("Вернуть"));
+        // Back from the question: the list shows the revert; Escape closes the window.
+        EXPECT_TRUE(waitUntil([&] { return list->rowCount() > 1; }));
+        pressKey(Qt::Key_Escape);
+    });
+    clerk_.expect(QStringLiteral("Подтверждение"), [](QWidget& question) { clickButton(question, QStringLiteral("Да")); });
+    clerk_.act([&] {
+        menuEntry(*program_.window(), QStringLiteral("Действия"), QStringLiteral("История занятий в ячейке"))->trigger();
+    });
+    EXPECT_TRUE(program_.cellText(cell).trimmed().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return second.cellText(cell).trimmed().isEmpty(); }, 5000));
+}
+
+}  // namespace
+}  // namespace tt::test
