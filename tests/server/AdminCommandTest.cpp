@@ -259,8 +259,8 @@ TEST(AdminCommand, TheReadmesPostgresPathWorksAsWritten) {
     const QString name = uniqueDatabaseName();
     const QString hostPort = QStringLiteral("%1:%2").arg(server->host).arg(server->port);
     auto substitute = [&](QString line) {
-        return line.replace(QStringLiteral("db.example.local:5432/zur"), hostPort + QLatin1Char('/') + name)
-            .replace(QStringLiteral("db.example.local:5432"), hostPort)
+        return line.replace(QStringLiteral("db.univ.local:5432/zur"), hostPort + QLatin1Char('/') + name)
+            .replace(QStringLiteral("db.univ.local:5432"), hostPort)
             .replace(QStringLiteral("--database zur "), QStringLiteral("--database %1 ").arg(name))
             .replace(QStringLiteral("zur_login"), name + QStringLiteral("_login"))
             .replace(QStringLiteral("--admin-user postgres"), QStringLiteral("--admin-user ") + server->user);
