@@ -5,11 +5,13 @@ set(CPACK_PACKAGE_NAME timetable-lite-zur)
 set(CPACK_PACKAGE_VENDOR "Расписание LITE-ZUR")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "timetable editor of a university (Расписание LITE-ZUR)")
-set(CPACK_PACKAGE_DESCRIPTION "Timetable clerks fill the weekly board of a student group with lessons; every save is
-checked for clashes of groups, teachers and auditories. Occupancy views, printing, spreadsheet
-exports and the reference data. The data lives in one SQLite file or on a PostgreSQL server;
-timetable-admin creates the databases and the connection file.")
-set(CPACK_PACKAGE_CONTACT "Timetable editor developers <timetable@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION "Timetable clerks fill the weekly board of a student group with
+lessons; every save is checked for clashes of groups, teachers and
+auditories. Occupancy views, printing, spreadsheet exports and the
+reference data. The data lives in one SQLite file or on a PostgreSQL
+server; timetable-admin creates the databases and the connection file.")
+# The contact is in the reserved .example domain until the maintainers' address is settled.
+set(CPACK_PACKAGE_CONTACT "Timetable editor developers <timetable@litezur.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -30,5 +32,8 @@ endif()
 string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, fonts-dejavu-core, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libreoffice-calc")
+# Purging the package also removes the system's connection folder in /etc/xdg (see the script).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/data/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -14,7 +14,7 @@ PACKAGES=(
   postgresql-15 postgresql-contrib
   fonts-dejavu-core xvfb xauth libgl-dev openbox x11-utils qt6-translations-l10n
   python3-openpyxl libreoffice-calc-nogui
-  librsvg2-bin dpkg-dev desktop-file-utils appstream poppler-utils
+  librsvg2-bin dpkg-dev desktop-file-utils appstream poppler-utils lintian
 )
 
 missing=()

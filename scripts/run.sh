@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (RelWithDebInfo), creates the demo
+# Installs what is missing, builds the editor and the admin command (Release,
+# in build-release/, the folder the README's package steps use; the tests and
+# the benchmark are built by scripts/test.sh in build/), creates the demo
 # database on the first run only and starts the editor.
 #   scripts/run.sh [--xvfb] [-- editor arguments...]
 #   --xvfb   with no display, run the editor under xvfb-run
@@ -21,9 +23,23 @@ while [[ $# -gt 0 ]]; do
 done
 
 bash scripts/install-deps.sh
-bash scripts/build.sh --release
 
-BIN=build/bin
+# A folder of its own: scripts/test.sh builds build/ for debugging with warnings as errors, and
+# sharing it would reconfigure (and rebuild) it at every switch between the two.
+BUILD=build-release
+options=(-DCMAKE_BUILD_TYPE=Release -DTT_BUILD_TESTS=OFF -DTT_BUILD_BENCH=OFF)
+cache="$BUILD/CMakeCache.txt"
+if [[ -f "$cache" ]] && grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$ROOT" "$cache" \
+   && grep -qx "CMAKE_BUILD_TYPE:STRING=Release" "$cache"; then
+  echo "run: $BUILD/ is already configured"
+else
+  echo "run: configuring $BUILD/ (Release, without the tests and the benchmark)"
+  cmake -S . -B "$BUILD" "${options[@]}"
+fi
+echo "run: compiling the editor and the admin command (-j2)"
+cmake --build "$BUILD" -j2 --target timetable timetable-admin
+
+BIN=$BUILD/bin
 DATA="$BIN/Data"
 DB="$DATA/timetable.db"
 

@@ -14,6 +14,41 @@
 #include <QTextStream>
 
 int main(int argc, char** argv) {
+    // --version, --where and --help print and end: they need no display, so they are answered
+    // before any QApplication exists, on a QCoreApplication of their own.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray word(argv[i]);
+        if (word != "--version" && word != "--where" && word != "--help" && word != "-h" && word != "--help-all")
+            continue;
+        QCoreApplication core(argc, argv);
+        tt::nameEditorApplication();
+        QCommandLineParser options;
+        options.setApplicationDescription(QStringLiteral("Редактор расписания занятий."));
+        const QCommandLineOption help = options.addHelpOption();
+        const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Показать версию программы и выйти."));
+        const QCommandLineOption where(QStringLiteral("where"),
+                                       QStringLiteral("Показать, где программа ищет файл подключения, настройки и "
+                                                      "шаблоны, что выбрано и что пропущено, и выйти."));
+        options.addOption(version);
+        options.addOption(where);
+        QTextStream out(stdout);
+        if (!options.parse(QCoreApplication::arguments())) {
+            QTextStream(stderr) << options.errorText() << Qt::endl;
+            return 2;
+        }
+        if (options.isSet(help) || options.isSet(QStringLiteral("help-all"))) {
+            out << options.helpText();
+            return 0;
+        }
+        out << QCoreApplication::applicationName() << QLatin1Char(' ')
+            << tt::TformLogin::versionLine(tt::TformLogin::GetBuildDateTime(QCoreApplication::applicationFilePath()))
+            << Qt::endl;
+        if (options.isSet(where))
+            for (const QString& line : tt::places::report(QCoreApplication::applicationDirPath()))
+                out << line << Qt::endl;
+        return 0;
+    }
+
     QApplication app(argc, argv);
     tt::nameEditorApplication();
     tt::dressEditorApplication();

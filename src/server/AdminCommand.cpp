@@ -6,6 +6,7 @@
 #include "Provisioning.h"
 #include "Schema.h"
 #include "Sql.h"
+#include "UniversityRows.h"
 #include "shell/ConnectionFile.h"
 #include "shell/IniFile.h"
 #include "shell/ProgramPlaces.h"
@@ -23,32 +24,62 @@ namespace tt::admin {
 
 namespace {
 
-const char* kUsage = R"(timetable-admin: базы данных расписания.
+// Every command: its synopsis and what it does, for "--help" of the command and of the whole.
+struct CommandHelp {
+    const char* name;
+    const char* synopsis;
+    const char* description;
+};
 
-  timetable-admin create   DB [--demo | --size N] [--connection-file PATH]
-  timetable-admin upgrade  DB
-  timetable-admin load-demo DB [--size N] [--seed N]
-  timetable-admin add-user DB --login LOGIN [--full-name TEXT] [--faculty ID]... [--password-env VAR]
-  timetable-admin set-password DB --login LOGIN [--password-env VAR]
-  timetable-admin lock-user DB --login LOGIN
-  timetable-admin unlock-user DB --login LOGIN   (also ends a lock after failed logins)
-  timetable-admin call     DB PROCEDURE [NAME=VALUE]...
-  timetable-admin procedures
-  timetable-admin write-connection-file (PATH | --user | --system) --server SERVER --database NAME --login LOGIN
-                                        [--password-env VAR] [--replace]
-  timetable-admin read-connection-file (PATH | --user | --system)
-  timetable-admin setup-demo (--data-dir DIR | --user)
-  timetable-admin where
+const CommandHelp kCommands[] = {
+    {"create", "create   DB [--demo | --size N] [--connection-file PATH]",
+     "Создаёт базу данных с текущей схемой (--demo: с демонстрационными данными). На PostgreSQL печатает\n"
+     "строки pg_hba.conf, пароль учётной записи первого этапа входа и команду write-connection-file,\n"
+     "которая записывает файл подключения для компьютеров диспетчеров."},
+    {"upgrade", "upgrade  DB", "Обновляет схему базы данных до версии этой программы."},
+    {"load-demo", "load-demo DB [--size N] [--seed N]", "Загружает демонстрационные данные в пустую базу."},
+    {"list", "list     DB (faculties | years | semesters | buildings)",
+     "Перечисляет факультеты, учебные годы, семестры или корпуса базы с их номерами (id)."},
+    {"add-faculty", "add-faculty DB --name NAME [--full-name TEXT]",
+     "Добавляет факультет: краткое название (до 50 символов) и полное (до 100)."},
+    {"add-year", "add-year DB --name YYYY-YYYY", "Добавляет учебный год, например 2025-2026."},
+    {"add-semesters", "add-semesters DB [--courses N]",
+     "Добавляет осеннее и весеннее полугодия, курсы с 1 по N (по умолчанию 4) и их семестры с 1 по 2N,\n"
+     "которых ещё нет."},
+    {"add-building", "add-building DB --name NAME [--address TEXT]", "Добавляет корпус."},
+    {"add-user", "add-user DB --login LOGIN [--full-name TEXT] [--faculty ID|NAME]... [--password-env VAR]",
+     "Добавляет диспетчера. --faculty — номер или название факультета (можно несколько раз); без него\n"
+     "диспетчеру доступны все факультеты, которые есть в базе сейчас."},
+    {"set-password", "set-password DB --login LOGIN [--password-env VAR]", "Задаёт пользователю новый пароль."},
+    {"lock-user", "lock-user DB --login LOGIN", "Блокирует пользователя."},
+    {"unlock-user", "unlock-user DB --login LOGIN",
+     "Снимает блокировку пользователя, также блокировку после неудачных попыток входа."},
+    {"call", "call     DB PROCEDURE [NAME=VALUE]...",
+     "Вызывает процедуру сервера по имени и печатает её ответ (procedures перечисляет процедуры)."},
+    {"procedures", "procedures", "Перечисляет процедуры сервера и их параметры."},
+    {"write-connection-file",
+     "write-connection-file (PATH | --user | --system) --server SERVER --database NAME --login LOGIN\n"
+     "                      [--password-env VAR] [--replace]",
+     "Записывает файл подключения: в PATH, в папку настроек пользователя (--user) или для всех\n"
+     "пользователей компьютера (--system, от имени root). Существующий файл заменяется только с --replace."},
+    {"read-connection-file", "read-connection-file (PATH | --user | --system)",
+     "Показывает сервер, базу данных и логин файла подключения (пароль не показывается)."},
+    {"setup-demo", "setup-demo (--data-dir DIR | --user)",
+     "Создаёт демонстрационную базу SQLite, файл подключения к ней и диспетчера clerk с одноразовым паролем."},
+    {"where", "where", "Показывает, где редактор ищет файл подключения и шаблоны, и какой файл он выберет."},
+};
 
+const char* kDatabaseHelp = R"(DB is one of:
+  --sqlite FILE                 the embedded database file
+  --pg HOST[:PORT]/NAME         a PostgreSQL database; --admin-user USER (default postgres),
+                                the password from PGPASSWORD
+)";
+
+const char* kUsageTail = R"(
 --user is the user's configuration folder (~/.config/Расписание LITE-ZUR/Data/ZUR), --system the
 system's (/etc/xdg/Расписание LITE-ZUR/Data/ZUR, readable by every user); the editor looks for
 Data/ZUR next to itself first, then there ("where" prints the places). An existing connection
 file is replaced only with --replace.
-
-DB is one of:
-  --sqlite FILE                 the embedded database file
-  --pg HOST[:PORT]/NAME         a PostgreSQL database; --admin-user USER (default postgres),
-                                the password from PGPASSWORD
 
 Without --password-env a one-time password is made, printed, and must be changed at the
 first login.
@@ -59,13 +90,42 @@ means the call does not concern it). Integer values must fit their column (-2147
 0 to 2 (-1 "any" for SCHLessonExists), SubGroup 0 to 9, IsStudySessionWinter/IsSemestrAutumn 0 or 1,
 id_w_s 1 or 2. A value outside its range is refused naming the parameter; nothing is run.
 
+Every command answers --help with its own usage.
+
 Exit codes:
   0  done
-  1  the database refused or failed: a failing statement, an unreachable server, a database
-     or user that exists already or is missing, a connection file that cannot be read or written
+  1  the database refused or failed: a failing statement, an unreachable server, a database, user
+     or reference row that exists already or is missing, a connection file that cannot be read or
+     written
   2  usage error, nothing was done: an unknown command, option or parameter, a missing option or
-     value, an option or argument given twice, a bad value, a missing --sqlite file
+     value, an option or argument given twice, a bad value, an unknown faculty, a missing --sqlite file
 )";
+
+QString usage() {
+    QString text = QStringLiteral("timetable-admin: базы данных расписания.\n\n");
+    for (const CommandHelp& c : kCommands)
+        text += QStringLiteral("  timetable-admin ") +
+                QString::fromUtf8(c.synopsis).replace(QLatin1Char('\n'), QStringLiteral("\n                  ")) +
+                QLatin1Char('\n');
+    return text + QLatin1Char('\n') + QString::fromUtf8(kDatabaseHelp) + QString::fromUtf8(kUsageTail);
+}
+
+const CommandHelp* findCommand(const QString& name) {
+    for (const CommandHelp& c : kCommands)
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+QString commandUsage(const CommandHelp& c) {
+    QString text = QStringLiteral("timetable-admin ") +
+                   QString::fromUtf8(c.synopsis).replace(QLatin1Char('\n'), QStringLiteral("\n                ")) +
+                   QStringLiteral("\n\n") +
+                   QString::fromUtf8(c.description) + QLatin1Char('\n');
+    if (QString::fromUtf8(c.synopsis).contains(QLatin1String(" DB")))
+        text += QLatin1Char('\n') + QString::fromUtf8(kDatabaseHelp);
+    return text;
+}
 
 QTextStream& out() {
     static QTextStream s(stdout);
@@ -262,6 +322,22 @@ int cmdCreate(Options& o) {
               << Qt::endl;
         for (const QString& line : provision::hbaRules(t.pgName, QStringLiteral("СЕТЬ")))
             out() << QStringLiteral("  ") << line << Qt::endl;
+        // The first-stage account's password is in every clerk's connection file and lets in
+        // nobody but the login function: it is printed so that the administrator can write
+        // those files.
+        out() << QStringLiteral("Учётная запись первого этапа входа: %1, пароль: %2").arg(info.Login, info.Password)
+              << Qt::endl;
+        out() << QStringLiteral("Она может только вызвать функцию входа; её пароль хранится в файле подключения каждого "
+                                "компьютера и по правилам выше сервером не проверяется. Файл подключения для всех "
+                                "пользователей компьютера диспетчера (от имени root; SERVER — имя сервера, как его "
+                                "видят компьютеры диспетчеров, если оно другое):")
+              << Qt::endl;
+        out() << QStringLiteral("  ZUR_PASSWORD='%1' timetable-admin write-connection-file --system --server %2:%3 "
+                                "--database %4 --login %5 --password-env ZUR_PASSWORD")
+                     .arg(info.Password, t.db.host)
+                     .arg(t.db.port)
+                     .arg(t.pgName, info.Login)
+              << Qt::endl;
     }
     if (demoData || size > 0) {
         Connection c(opened);
@@ -300,13 +376,10 @@ int cmdAddUser(Options& o) {
     provision::NewUser user;
     user.login = o.take(QStringLiteral("--login"));
     user.fullName = o.take(QStringLiteral("--full-name"));
-    for (const QString& f : o.takeAll(QStringLiteral("--faculty"))) {
-        bool ok = false;
-        const int id = f.toInt(&ok);
-        if (!ok)
-            throw UsageError(QStringLiteral("--faculty ждёт номер факультета, а не «%1».").arg(f.left(40)));
-        user.facultyIds << id;
-    }
+    const QStringList faculties = o.takeAll(QStringLiteral("--faculty"));
+    for (const QString& f : faculties)
+        if (f.trimmed().isEmpty())
+            throw UsageError(QStringLiteral("--faculty ждёт номер или название факультета."));
     user.password = secretFromEnv(o);
     o.expectNoMore();
     if (user.login.isEmpty())
@@ -318,8 +391,16 @@ int cmdAddUser(Options& o) {
         user.password = password::randomPassword(10);
     Connection c(t.db);
     schema::ensureUsable(c.db(), false);
+    for (const QString& f : faculties)
+        checkValue<university::Refusal>([&] { user.facultyIds << university::facultyId(c.db(), f); });
+    const bool noFaculties = user.facultyIds.isEmpty() && !university::hasFaculties(c.db());
     const int id = provision::addUser(c.db(), user);
     out() << QStringLiteral("Добавлен пользователь %1 (id %2).").arg(user.login).arg(id) << Qt::endl;
+    if (noFaculties)
+        out() << QStringLiteral("В базе ещё нет факультетов, поэтому пользователю не доступен ни один. Добавьте "
+                                "факультет (add-faculty) и затем пользователя заново, или дайте его факультеты "
+                                "в окнах программы.")
+              << Qt::endl;
     if (user.mustChange)
         printOneTimePassword(user.login, user.password);
     return 0;
@@ -538,14 +619,83 @@ int cmdSetupDemo(Options& o) {
     return 0;
 }
 
+int cmdList(Options& o) {
+    const Target t = takeTarget(o);
+    const QStringList words = o.rest();
+    university::Rows rows{};
+    if (words.size() != 1 || !university::rowsFromWord(words.first(), rows)) {
+        for (const QString& w : words)
+            if (w.startsWith(QLatin1String("--")))
+                throw UsageError(QStringLiteral("Неизвестный параметр %1.").arg(w.left(40)));
+        throw UsageError(QStringLiteral("Укажите, что перечислить: faculties, years, semesters или buildings."));
+    }
+    Connection c(t.db);
+    schema::ensureUsable(c.db(), false);
+    const university::Table table = university::list(c.db(), rows);
+    out() << table.columns.join(QLatin1Char('\t')) << Qt::endl;
+    for (const QStringList& row : table.rows)
+        out() << row.join(QLatin1Char('\t')) << Qt::endl;
+    out() << QStringLiteral("(строк: %1)").arg(table.rows.size()) << Qt::endl;
+    return 0;
+}
+
+// Adds one reference row: the name options are taken first, so that a wrong command line is a
+// usage error before anything is opened.
+int cmdAddRow(Options& o, const QString& command) {
+    const Target t = takeTarget(o);
+    const QString name = o.take(QStringLiteral("--name"));
+    QString extra;
+    int courses = 4;
+    if (command == QLatin1String("add-faculty"))
+        extra = o.take(QStringLiteral("--full-name"));
+    else if (command == QLatin1String("add-building"))
+        extra = o.take(QStringLiteral("--address"));
+    else if (command == QLatin1String("add-semesters"))
+        courses = o.number(QStringLiteral("--courses"), 4);
+    o.expectNoMore();
+    if (command != QLatin1String("add-semesters") && name.isEmpty())
+        throw UsageError(QStringLiteral("Укажите --name."));
+    Connection c(t.db);
+    schema::ensureUsable(c.db(), false);
+    try {
+        if (command == QLatin1String("add-faculty")) {
+            const int id = university::addFaculty(c.db(), name, extra);
+            out() << QStringLiteral("Добавлен факультет «%1» (id %2).").arg(name.trimmed()).arg(id) << Qt::endl;
+        } else if (command == QLatin1String("add-year")) {
+            const int id = university::addYear(c.db(), name);
+            out() << QStringLiteral("Добавлен учебный год %1 (id %2).").arg(name.trimmed()).arg(id) << Qt::endl;
+        } else if (command == QLatin1String("add-building")) {
+            const int id = university::addBuilding(c.db(), name, extra);
+            out() << QStringLiteral("Добавлен корпус «%1» (id %2).").arg(name.trimmed()).arg(id) << Qt::endl;
+        } else {
+            const int added = university::addSemesters(c.db(), courses);
+            out() << QStringLiteral("Добавлено семестров: %1.").arg(added) << Qt::endl;
+        }
+    } catch (const university::Refusal& e) {
+        if (e.kind() == university::Refusal::Exists) {
+            err() << e.message() << Qt::endl;
+            return 1;
+        }
+        throw UsageError(e.message());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int run(const QStringList& arguments) {
     if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("-h")) {
-        out() << QString::fromUtf8(kUsage);
+        out() << usage() << Qt::flush;
         return arguments.isEmpty() ? 2 : 0;
     }
     const QString command = arguments.first();
+    // Every command answers --help with its own usage, whatever else the line holds (an
+    // argument of call named --help would be refused anyway).
+    if (const CommandHelp* help = findCommand(command);
+        help && (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h")))) {
+        out() << commandUsage(*help) << Qt::flush;
+        return 0;
+    }
     Options o(arguments.mid(1));
     try {
         if (command == QLatin1String("create"))
@@ -574,6 +724,11 @@ int run(const QStringList& arguments) {
             return cmdWhere(o);
         if (command == QLatin1String("setup-demo"))
             return cmdSetupDemo(o);
+        if (command == QLatin1String("list"))
+            return cmdList(o);
+        if (command == QLatin1String("add-faculty") || command == QLatin1String("add-year") ||
+            command == QLatin1String("add-building") || command == QLatin1String("add-semesters"))
+            return cmdAddRow(o, command);
         throw UsageError(QStringLiteral("Неизвестная команда «%1». timetable-admin --help перечисляет команды.")
                              .arg(command.left(40)));
     } catch (const UsageError& e) {

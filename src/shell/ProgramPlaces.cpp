@@ -56,6 +56,24 @@ QString findConnectionFile(const QString& programDir) {
     return existingFirst(connectionFileCandidates(programDir)).value(0);
 }
 
+QStringList passedOverConnectionFiles(const QString& programDir) {
+    return existingFirst(connectionFileCandidates(programDir)).mid(1);
+}
+
+bool isInstalled(const QString& programDir) {
+    return QFileInfo(QDir(programDir).absolutePath()).fileName() == QLatin1String("bin") &&
+           QFileInfo(QDir(programDir).filePath(QStringLiteral("../share/timetable"))).isDir();
+}
+
+QString settingsFile(const QString& programDir) {
+    const QString inUserFolder = QDir(userConfigDir()).filePath(QStringLiteral("settings.ini"));
+    if (isInstalled(programDir))
+        return inUserFolder;
+    const QString local = QDir(programDir).filePath(QStringLiteral("settings.ini"));
+    const QFileInfo info(local);
+    return (info.exists() ? info.isWritable() : QFileInfo(programDir).isWritable()) ? local : inUserFolder;
+}
+
 QString installedTemplatesDir(const QString& programDir) {
     return QDir::cleanPath(QDir(programDir).filePath(QStringLiteral("../share/timetable/templates")));
 }
@@ -77,12 +95,20 @@ QString findTemplate(const QString& programDir, const QString& fileName) {
 }
 
 QStringList report(const QString& programDir) {
-    QStringList lines{QStringLiteral("Файл подключения Data/ZUR ищется здесь (по порядку):")};
-    for (const QString& p : connectionFileCandidates(programDir))
-        lines << QStringLiteral("  ") + p;
+    QStringList lines{QStringLiteral("Файл подключения Data/ZUR ищется здесь (по порядку, первый найденный выбирается):")};
     const QString connection = findConnectionFile(programDir);
+    for (const QString& p : connectionFileCandidates(programDir))
+        lines << QStringLiteral("  ") + p +
+                     (p == connection           ? QStringLiteral("  — выбран")
+                      : QFileInfo(p).isFile() ? QStringLiteral("  — пропущен: выбран файл выше")
+                                              : QStringLiteral("  — нет файла"));
     lines << (connection.isEmpty() ? QStringLiteral("Файл подключения не найден.")
                                    : QStringLiteral("Файл подключения: ") + connection);
+    for (const QString& p : passedOverConnectionFiles(programDir))
+        lines << QStringLiteral("Пропущен файл подключения: ") + p;
+    lines << QStringLiteral("Настройки: ") + settingsFile(programDir) +
+                 (isInstalled(programDir) ? QStringLiteral(" (программа установлена: настройки в папке пользователя)")
+                                          : QString());
     lines << QStringLiteral("Шаблоны выгрузок ищутся здесь (по порядку):");
     QStringList names;
     for (const QString& d : templateDirs(programDir)) {

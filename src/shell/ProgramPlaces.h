@@ -26,6 +26,18 @@ QStringList configSearchDirs(const QString& programDir);
 QString findConnectionFile(const QString& programDir);
 // Every place findConnectionFile looks at, for a message naming them.
 QStringList connectionFileCandidates(const QString& programDir);
+// The connection files that exist after the one chosen: passed over, the chosen one outranks them.
+QStringList passedOverConnectionFiles(const QString& programDir);
+
+// True for an installed program: its folder is the bin folder of an installation, PREFIX/bin
+// beside PREFIX/share/timetable, which the Debian package and `cmake --install` lay out. A build
+// folder (build/bin, whose templates are copied into it) and a copy run from a folder of its own
+// have no such neighbour.
+bool isInstalled(const QString& programDir);
+// Where the program keeps settings.ini: an installed program in the user's configuration folder
+// only (never in its bin folder, not even as root); a program run from its build folder or from
+// a folder of its own next to itself, unless that folder cannot be written.
+QString settingsFile(const QString& programDir);
 
 // The export templates shipped with an installed program: share/timetable/templates beside the
 // program's bin folder.
@@ -36,7 +48,8 @@ QStringList templateDirs(const QString& programDir);
 QString findTemplate(const QString& programDir, const QString& fileName);
 
 // For the support staff: every place searched, in order, and the files found. Lines of the form
-// "Файл подключения: PATH" and "Шаблон: PATH" name what the program will use.
+// "Файл подключения: PATH", "Настройки: PATH" and "Шаблон: PATH" name what the program will use;
+// "Пропущен файл подключения: PATH" a connection file that the chosen one outranks.
 QStringList report(const QString& programDir);
 
 }  // namespace tt::places

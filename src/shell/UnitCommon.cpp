@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace tt {
 
@@ -21,8 +20,14 @@ AppContext::AppContext(TDM& dm, UserInteraction& interaction, const QString& pro
     // SSLMode and SSLRootCert, given by whoever installs the program. The file next to the
     // program counts even where the clerk may not write it; a relative certificate path is read
     // against the program's folder.
-    const QString local = QDir(programDir_).filePath(QStringLiteral("settings.ini"));
-    const QString file = QFileInfo::exists(local) ? local : settingsFilePath();
+    QString file = settingsFilePath();
+    for (const QString& dir : places::configSearchDirs(programDir_)) {
+        const QString candidate = QDir(dir).filePath(QStringLiteral("settings.ini"));
+        if (QFileInfo::exists(candidate)) {
+            file = candidate;
+            break;
+        }
+    }
     const QString section = QStringLiteral("Connection");
     const QString mode = ini::readValue(file, section, QStringLiteral("SSLMode"));
     QString rootCert = ini::readValue(file, section, QStringLiteral("SSLRootCert"));
@@ -38,13 +43,9 @@ QString AppContext::dataDir() const {
 }
 
 QString AppContext::settingsFilePath() const {
-    const QString local = QDir(programDir_).filePath(QStringLiteral("settings.ini"));
-    const QFileInfo info(local);
-    if (info.exists() ? info.isWritable() : QFileInfo(programDir_).isWritable())
-        return local;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(config);
-    return QDir(config).filePath(QStringLiteral("settings.ini"));
+    const QString file = places::settingsFile(programDir_);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return file;
 }
 
 QString AppContext::ReadSetting(const QString& key) const {

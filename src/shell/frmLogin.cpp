@@ -18,6 +18,8 @@ namespace tt {
 
 namespace {
 
+const QString kLoginSetting = QStringLiteral("Login");
+
 const QString kMustChangeMessage =
     QStringLiteral("Вы должны поменять пароль\rЭто делается для безопастности и сохранения данных от злоумышлеников");
 
@@ -38,6 +40,39 @@ void TformLogin::FormCreate() {
     Label1 = versionLine(GetBuildDateTime(QDir(ctx_.programDir()).filePath(ctx_.programFileName())));
     RepeatCount = 0;
     ChangePassword = false;
+    // The clerk who logged in last on this computer is offered again.
+    Login_Edit = ctx_.ReadSetting(kLoginSetting);
+    describeDatabase();
+}
+
+void TformLogin::describeDatabase() {
+    const QString file = places::findConnectionFile(ctx_.programDir());
+    const QStringList passedOver = places::passedOverConnectionFiles(ctx_.programDir());
+    DatabaseDetails.clear();
+    if (file.isEmpty()) {
+        DatabaseLine = QStringLiteral("Файл подключения не найден");
+        return;
+    }
+    try {
+        const TFirstConnectInfo info = readConnectionFile(file);
+        const DbTarget target = targetFor(info, QFileInfo(file).absolutePath());
+        DatabaseLine = target.engine == Engine::SQLite
+                           ? QStringLiteral("База данных: файл %1").arg(QDir::toNativeSeparators(target.sqlitePath))
+                           : QStringLiteral("База данных: %1 на сервере %2").arg(info.DB, info.SQL);
+    } catch (const ConnectionFileError&) {
+        DatabaseLine = QStringLiteral("Файл подключения повреждён");
+    }
+    DatabaseDetails = QStringLiteral("Файл подключения: %1").arg(QDir::toNativeSeparators(file));
+    if (passedOver.isEmpty())
+        return;
+    QStringList others;
+    for (const QString& p : passedOver)
+        others << QDir::toNativeSeparators(p);
+    DatabaseDetails += QStringLiteral("\nПропущен (его перекрывает файл выше): ") + others.join(QStringLiteral(", "));
+    // Another file that the chosen one outranks is worth a word before the clerk logs in.
+    RzLabel1 = QStringLiteral("Выбран файл подключения %1; пропущен %2.")
+                   .arg(QDir::toNativeSeparators(file), others.join(QStringLiteral(", ")));
+    RzLabel1IsNotice = true;
 }
 
 void TformLogin::SpeedButton3Click() { ChangePassword = !ChangePassword; }
@@ -48,8 +83,29 @@ void TformLogin::SpeedButton1Click() {
 }
 
 bool TformLogin::acceptsNewPasswordChar(QChar ch) {
-    const char16_t u = ch.unicode();
-    return u == 8 || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
+    return ch.isPrint() && !ch.isSurrogate() && password::fitsCodePage(QString(ch));
+}
+
+QString TformLogin::newPasswordRules() {
+    return QStringLiteral("Не короче 6 знаков. Можно русские и латинские буквы, цифры, пробел и знаки препинания "
+                          "(- _ . , ! ? @ # и другие); эмодзи и буквы других алфавитов нельзя.");
+}
+
+void TformLogin::NewPasswordEdited(QString& box, const QString& before) {
+    for (int i = 0; i < box.size(); ++i) {
+        const bool pair = box.at(i).isHighSurrogate() && i + 1 < box.size();
+        const QString character = pair ? box.mid(i, 2) : QString(box.at(i));
+        if (!pair && acceptsNewPasswordChar(box.at(i)))
+            continue;
+        RzLabel1 = box.at(i).isPrint() || pair
+                       ? QStringLiteral("Знака «%1» нет в кодировке пароля (Windows-1251): его нельзя ввести в "
+                                        "пароль.")
+                             .arg(character)
+                       : QStringLiteral("Непечатаемый знак (код %1) нельзя ввести в пароль.").arg(box.at(i).unicode());
+        RzLabel1IsNotice = false;
+        box = before;
+        return;
+    }
 }
 
 void TformLogin::SpeedButton2Click() {
@@ -83,6 +139,7 @@ void TformLogin::SpeedButton2Click() {
     }
     if (ok) {
         ctx_.LoginFailed = false;
+        ctx_.WriteSetting(kLoginSetting, Login_Edit);
         closeWith(mrOk);
     }
 }

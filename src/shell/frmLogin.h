@@ -28,6 +28,10 @@ public:
 
     // Shown state.
     QString Label1;   // version line
+    // The database the connection file found opens: "База данных: zur на сервере db:5432" or the
+    // SQLite file; and in full, with the connection file chosen and those passed over.
+    QString DatabaseLine;
+    QString DatabaseDetails;
     QString RzLabel1; // message line
     bool RzLabel1IsNotice = false;  // the update notice, in blue
     bool SpeedButton3Enabled = true;
@@ -45,8 +49,15 @@ public:
 
     bool GetLoginPasswordDB(const QString& newPasswordOrNull);
 
-    // Characters the new-password boxes accept: backspace, digits, Latin letters and '_'.
+    // A new-password box changed from `before` to `box` (typed or pasted). A text holding a
+    // character the password's digest cannot hold (Windows-1251 has no such character, or it
+    // is not printable) is refused whole: the box gets `before` back and the message line says
+    // which character and why. Nothing else is ever stored instead of what was typed.
+    void NewPasswordEdited(QString& box, const QString& before);
+    // A character a new password may hold: every printable character of Windows-1251.
     static bool acceptsNewPasswordChar(QChar ch);
+    // The rules shown beside the new-password boxes.
+    static QString newPasswordRules();
     // When the program was built: the executable's modification time.
     static QDateTime GetBuildDateTime(const QString& programPath);
     static QString versionLine(const QDateTime& built);
@@ -56,6 +67,7 @@ public:
 
 private:
     QString withoutStageOneLogin(QString text) const;
+    void describeDatabase();
 
     AppContext& ctx_;
     QString stageOneLogin_;

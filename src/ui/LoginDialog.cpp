@@ -68,10 +68,18 @@ LoginDialog::LoginDialog(TformLogin& logic, AppContext& ctx, QWidget* parent)
 
     versionLabel_ = new QLabel(this);
     versionLabel_->setObjectName(QStringLiteral("Label1"));
-    versionLabel_->setGeometry(22, 58, 330, 18);
+    versionLabel_->setGeometry(22, 52, 330, 18);
     QPalette grey = versionLabel_->palette();
     grey.setColor(QPalette::WindowText, QColor(84, 98, 120));
     versionLabel_->setPalette(grey);
+
+    // Which database the clerk is about to open; the tooltip names the connection file chosen
+    // and those passed over.
+    databaseLabel_ = new QLabel(this);
+    databaseLabel_->setObjectName(QStringLiteral("DatabaseLabel"));
+    databaseLabel_->setGeometry(22, 70, 362, 18);
+    databaseLabel_->setPalette(grey);
+    databaseLabel_->setTextFormat(Qt::PlainText);
 
     messageLabel_ = new QLabel(this);
     messageLabel_->setObjectName(QStringLiteral("RzLabel1"));
@@ -112,12 +120,21 @@ LoginDialog::LoginDialog(TformLogin& logic, AppContext& ctx, QWidget* parent)
     captionBox(QStringLiteral("Подтверждение"), panel_, QRect(64, 74, 126, 26));
     newPasswordEdit_ = edit(QStringLiteral("Edit1"), panel_, QRect(194, 42, 232, 26), true);
     confirmEdit_ = edit(QStringLiteral("Edit2"), panel_, QRect(194, 74, 232, 26), true);
+    rulesLabel_ = new QLabel(TformLogin::newPasswordRules(), panel_);
+    rulesLabel_->setObjectName(QStringLiteral("PasswordRules"));
+    rulesLabel_->setWordWrap(true);
+    rulesLabel_->setTextFormat(Qt::PlainText);
+    QFont small = rulesLabel_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    rulesLabel_->setFont(small);
+    rulesLabel_->setPalette(grey);
+    rulesLabel_->setGeometry(64, 103, 362, 36);
 
     for (QLineEdit* box : {loginEdit_, passwordEdit_, newPasswordEdit_, confirmEdit_})
         box->installEventFilter(this);
-    // Pasted or dropped text does not pass the key filter.
+    // Typed, pasted or dropped: the logic judges every change of a new password.
     for (QLineEdit* box : {newPasswordEdit_, confirmEdit_})
-        connect(box, &QLineEdit::textChanged, this, [this, box] { dropRefusedPasswordChars(box); });
+        connect(box, &QLineEdit::textChanged, this, [this, box] { newPasswordEdited(box); });
 
     setTabOrder(loginEdit_, passwordEdit_);
     setTabOrder(passwordEdit_, enterButton_);
@@ -130,6 +147,9 @@ LoginDialog::LoginDialog(TformLogin& logic, AppContext& ctx, QWidget* parent)
     panel_->hide();
 
     callLogic([this] { logic_.FormCreate(); });
+    // The login remembered from the last start: the password is what to type.
+    if (!logic_.Login_Edit.isEmpty())
+        passwordEdit_->setFocus();
 }
 
 void LoginDialog::refreshFromLogic() {
@@ -138,6 +158,9 @@ void LoginDialog::refreshFromLogic() {
     panel_->setVisible(logic_.ChangePassword);
 
     versionLabel_->setText(logic_.Label1);
+    databaseLabel_->setText(
+        databaseLabel_->fontMetrics().elidedText(logic_.DatabaseLine, Qt::ElideMiddle, databaseLabel_->width()));
+    databaseLabel_->setToolTip(logic_.DatabaseLine + QLatin1Char('\n') + logic_.DatabaseDetails);
     messageLabel_->setText(QtUserInteraction::displayText(logic_.RzLabel1));
     QFont font = this->font();
     font.setBold(true);
@@ -203,29 +226,21 @@ bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
         enterButton_->click();
         return true;
     }
-    if (watched == newPasswordEdit_ || watched == confirmEdit_) {
-        // Only typed characters are judged; editing keys (Delete, arrows, shortcuts) pass.
-        for (const QChar ch : key->text())
-            if ((ch.isPrint() || ch.unicode() == 8) && !TformLogin::acceptsNewPasswordChar(ch))
-                return true;
-    }
     return QDialog::eventFilter(watched, event);
 }
 
-void LoginDialog::dropRefusedPasswordChars(QLineEdit* edit) {
-    const QString text = edit->text();
-    QString kept;
-    int cursor = edit->cursorPosition();
-    for (int i = 0; i < text.size(); ++i) {
-        if (TformLogin::acceptsNewPasswordChar(text.at(i)))
-            kept += text.at(i);
-        else if (i < edit->cursorPosition())
-            --cursor;
-    }
-    if (kept == text)
+void LoginDialog::newPasswordEdited(QLineEdit* edit) {
+    if (busy_)
         return;
-    edit->setText(kept);
-    edit->setCursorPosition(cursor);
+    const bool isNew = edit == newPasswordEdit_;
+    QString& accepted = isNew ? acceptedNewPassword_ : acceptedConfirmation_;
+    const QString typed = edit->text();
+    const int cursor = edit->cursorPosition() - int(typed.size() - accepted.size());
+    const QString before = accepted;
+    callLogic([this, isNew, before] { logic_.NewPasswordEdited(isNew ? logic_.Edit1 : logic_.Edit2, before); });
+    if (edit->text() != typed)
+        edit->setCursorPosition(qBound(0, cursor, int(edit->text().size())));
+    accepted = edit->text();
 }
 
 void LoginDialog::paintEvent(QPaintEvent* event) {

@@ -42,7 +42,7 @@ protected:
 private:
     void callLogic(const std::function<void()>& handler);
     void copyBoxesToLogic();
-    void dropRefusedPasswordChars(QLineEdit* edit);
+    void newPasswordEdited(QLineEdit* edit);
 
     TformLogin& logic_;
     AppContext& ctx_;
@@ -50,6 +50,11 @@ private:
     bool centred_ = false;
 
     QLabel* versionLabel_ = nullptr;
+    QLabel* databaseLabel_ = nullptr;
+    QLabel* rulesLabel_ = nullptr;
+    // What each new-password box held when the logic last accepted it.
+    QString acceptedNewPassword_;
+    QString acceptedConfirmation_;
     QLabel* messageLabel_ = nullptr;
     QLineEdit* loginEdit_ = nullptr;
     QLineEdit* passwordEdit_ = nullptr;

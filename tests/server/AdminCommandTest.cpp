@@ -1,5 +1,6 @@
-// The admin command: creating databases with demo data on both engines, calling procedures by
-// name, the connection file, and clear refusals of bad arguments.
+// The admin command: creating databases with demo data on both engines, the reference rows of a
+// new university, calling procedures by name, the connection file, clear refusals of bad
+// arguments, and the README's PostgreSQL path run as it is written there.
 
 #include "server/AdminCommand.h"
 #include "server/Procedures.h"
@@ -7,13 +8,21 @@
 #include "server/Schema.h"
 #include "shell/ConnectionFile.h"
 #include "shell/IniFile.h"
+#include "shell/ProgramPlaces.h"
+#include "shell/DataMod.h"
+#include "shell/frmLogin.h"
 #include "shell/md5.h"
+#include "support/ScriptedInteraction.h"
 #include "support/TestData.h"
 #include "support/TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace tt::test {
 namespace {
@@ -40,6 +49,41 @@ TEST(AdminCommand, SetupDemoMakesADatabaseAConnectionFileAndAClerk) {
                      .isEmpty());
     // A second run does not overwrite the database.
     EXPECT_EQ(admin({"setup-demo", "--data-dir", data}), 1);
+}
+
+struct Printed {
+    int code;
+    QString out;
+    QString errors;
+};
+
+Printed adminPrinting(const QStringList& args) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = admin(args);
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    return {code, out, QString::fromStdString(testing::internal::GetCapturedStderr())};
+}
+
+TEST(AdminCommand, EveryCommandAnswersHelpWithItsOwnUsage) {
+    for (const char* command : {"create", "upgrade", "load-demo", "list", "add-faculty", "add-year", "add-semesters",
+                                "add-building", "add-user", "set-password", "lock-user", "unlock-user", "call",
+                                "procedures", "write-connection-file", "read-connection-file", "setup-demo", "where"}) {
+        SCOPED_TRACE(command);
+        for (const QStringList& args : {QStringList{QString::fromUtf8(command), "--help"},
+                                        QStringList{QString::fromUtf8(command), "--sqlite", "x.db", "-h"}}) {
+            const Printed p = adminPrinting(args);
+            EXPECT_EQ(p.code, 0) << p.errors.toStdString();
+            EXPECT_TRUE(p.out.startsWith(QStringLiteral("timetable-admin ") + QString::fromUtf8(command) + QLatin1Char(' ')) ||
+                        p.out.startsWith(QStringLiteral("timetable-admin ") + QString::fromUtf8(command) + QLatin1Char('\n')))
+                << p.out.toStdString();
+            EXPECT_FALSE(QFile::exists(QStringLiteral("x.db")));
+        }
+    }
+    // The whole list names every command.
+    const Printed all = adminPrinting({"--help"});
+    EXPECT_EQ(all.code, 0);
+    EXPECT_TRUE(all.out.contains(QStringLiteral("timetable-admin add-faculty"))) << all.out.toStdString();
 }
 
 TEST(AdminCommand, BadArgumentsGiveANonZeroExitAndNoCrash) {
@@ -110,6 +154,190 @@ TEST(AdminCommand, CreatesAPostgresDatabaseWithDemoDataAndCallsProcedures) {
     const TFirstConnectInfo info = readConnectionFile(zur);
     EXPECT_EQ(info.Login, name + QStringLiteral("_login"));
     EXPECT_EQ(info.DB, name);
+    provision::dropPostgres(*server, name);
+}
+
+// The README's commands of one section, as written: each line of its ```sh blocks that runs
+// timetable-admin, with the shell's quoting undone.
+struct ReadmeCommand {
+    QString line;
+    QMap<QString, QString> environment;  // VAR='value' before the command
+    QStringList arguments;               // after "timetable-admin"
+};
+
+QStringList shellWords(const QString& line) {
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    QChar quote;
+    for (const QChar ch : line) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            else
+                word += ch;
+        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+            inWord = true;
+        } else if (ch.isSpace()) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += ch;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
+QList<ReadmeCommand> readmeCommands(const QString& heading, const std::function<QString(QString)>& substitute) {
+    QFile readme(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../README.md")));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'));
+    QList<ReadmeCommand> commands;
+    bool inSection = false;
+    bool inBlock = false;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("#")) && !inBlock) {
+            inSection = line == heading;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (line.startsWith(QLatin1String("```"))) {
+            inBlock = !inBlock && line == QLatin1String("```sh");
+            continue;
+        }
+        if (!inBlock || !line.contains(QLatin1String("timetable-admin ")))
+            continue;
+        ReadmeCommand c;
+        c.line = line;
+        QStringList words = shellWords(substitute(line));
+        while (!words.isEmpty() && words.first() != QLatin1String("timetable-admin")) {
+            const QString assignment = words.takeFirst();
+            c.environment.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
+        }
+        c.arguments = words.mid(1);
+        commands << c;
+    }
+    return commands;
+}
+
+// A configuration of its own for the user's and the system's connection files.
+class ConfigFolders {
+public:
+    ConfigFolders() : home_(qgetenv("XDG_CONFIG_HOME")), dirs_(qgetenv("XDG_CONFIG_DIRS")) {
+        qputenv("XDG_CONFIG_HOME", root_.filePath(QStringLiteral("home/.config")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", root_.filePath(QStringLiteral("etc/xdg")).toUtf8());
+    }
+    ~ConfigFolders() {
+        qputenv("XDG_CONFIG_HOME", home_);
+        qputenv("XDG_CONFIG_DIRS", dirs_);
+    }
+    QString path(const QString& relative) const { return root_.filePath(relative); }
+
+private:
+    QTemporaryDir root_;
+    QByteArray home_;
+    QByteArray dirs_;
+};
+
+// A new university's administrator follows the README: a PostgreSQL database, its faculty, year,
+// semesters and building, a clerk of that faculty, and the connection file written with exactly
+// what `create` printed; the clerk then logs in from a computer with that file, changes the
+// one-time password to one with punctuation and logs in with it again.
+TEST(AdminCommand, TheReadmesPostgresPathWorksAsWritten) {
+    const std::optional<DbTarget> server = postgresAdmin();
+    if (!server)
+        GTEST_SKIP() << "needs TT_PG_HOST";
+    ConfigFolders folders;
+    const QString name = uniqueDatabaseName();
+    const QString hostPort = QStringLiteral("%1:%2").arg(server->host).arg(server->port);
+    auto substitute = [&](QString line) {
+        return line.replace(QStringLiteral("db.univ.local:5432/zur"), hostPort + QLatin1Char('/') + name)
+            .replace(QStringLiteral("db.univ.local:5432"), hostPort)
+            .replace(QStringLiteral("--database zur "), QStringLiteral("--database %1 ").arg(name))
+            .replace(QStringLiteral("zur_login"), name + QStringLiteral("_login"))
+            .replace(QStringLiteral("--admin-user postgres"), QStringLiteral("--admin-user ") + server->user);
+    };
+    const QList<ReadmeCommand> commands = readmeCommands(QStringLiteral("### A university's PostgreSQL server"), substitute);
+    ASSERT_GE(commands.size(), 8);
+    QString printedCommand;
+    QString oneTimePassword;
+    QString firstStagePassword;
+    for (const ReadmeCommand& c : commands) {
+        SCOPED_TRACE(c.line.toStdString());
+        ASSERT_FALSE(c.arguments.isEmpty());
+        const QString command = c.arguments.first();
+        for (auto it = c.environment.cbegin(); it != c.environment.cend(); ++it)
+            qputenv(it.key().toUtf8(), firstStagePassword.toUtf8());  // what create printed
+        if (command == QLatin1String("write-connection-file")) {
+            // The README's line is the one create printed, but for the password itself.
+            static const QRegularExpression quoted(QStringLiteral("='[^']*'"));
+            EXPECT_EQ(substitute(c.line).replace(quoted, QStringLiteral("='…'")),
+                      QString(printedCommand).replace(quoted, QStringLiteral("='…'")));
+        }
+        const Printed p = adminPrinting(c.arguments);
+        ASSERT_EQ(p.code, 0) << p.out.toStdString() << p.errors.toStdString();
+        if (command == QLatin1String("create")) {
+            for (const QString& line : p.out.split(QLatin1Char('\n')))
+                if (line.trimmed().startsWith(QLatin1String("ZUR_PASSWORD='")))
+                    printedCommand = line.trimmed();
+            firstStagePassword = printedCommand.section(QLatin1Char('\''), 1, 1);
+            ASSERT_FALSE(firstStagePassword.isEmpty()) << p.out.toStdString();
+        }
+        if (command == QLatin1String("add-user")) {
+            static const QRegularExpression printed(QStringLiteral("Одноразовый пароль: (\\S+)"));
+            oneTimePassword = printed.match(p.out).captured(1);
+        }
+        if (command == QLatin1String("list")) {
+            EXPECT_TRUE(p.out.contains(QStringLiteral("Факультет экономики и управления"))) << p.out.toStdString();
+        }
+    }
+    for (auto it = commands.last().environment.cbegin(); it != commands.last().environment.cend(); ++it)
+        qunsetenv(it.key().toUtf8());
+    ASSERT_FALSE(oneTimePassword.isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(folders.path(QStringLiteral("etc/xdg/")) + places::configFolderName() +
+                                  QStringLiteral("/Data/ZUR")));
+
+    // A clerk's computer: the program in a folder of its own, the connection file the system's.
+    QTemporaryDir program;
+    TDM dm;
+    ScriptedInteraction ui;
+    AppContext ctx(dm, ui, program.filePath(QStringLiteral("timetable")));
+    const QString fresh = QStringLiteral("Мой-пароль, 2026!");
+    {
+        TformLogin login(ctx);
+        login.FormCreate();
+        EXPECT_EQ(login.DatabaseLine, QStringLiteral("База данных: %1 на сервере %2").arg(name, hostPort));
+        login.Login_Edit = QStringLiteral("ivanova");
+        login.Password_Edit = oneTimePassword;
+        login.SpeedButton2Click();
+        ASSERT_TRUE(login.ChangePassword) << login.RzLabel1.toStdString();
+        login.Edit1 = fresh;
+        login.Edit2 = fresh;
+        login.SpeedButton2Click();
+        ASSERT_EQ(login.ModalResult, mrOk) << login.RzLabel1.toStdString();
+    }
+    dm.close();
+    {
+        TformLogin again(ctx);
+        again.FormCreate();
+        EXPECT_EQ(again.Login_Edit, QStringLiteral("ivanova"));  // remembered
+        again.Password_Edit = fresh;
+        again.SpeedButton2Click();
+        EXPECT_EQ(again.ModalResult, mrOk) << again.RzLabel1.toStdString();
+        // The clerk's faculty is the one the README named.
+        QSqlQuery& q = dm.run(QStringLiteral("SELECT id_faculty, \"p23-1\" FROM faculty"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(1).toString(), QStringLiteral("ФЭУ"));
+    }
+    dm.close();
     provision::dropPostgres(*server, name);
 }
 
@@ -307,6 +535,85 @@ TEST_P(AdminCall, TheLoginsSecondStagePasswordIsNotPrinted) {
             : scalar(db(), QStringLiteral("SELECT value FROM zur_settings WHERE name = 'stage_two_password'")).toString();
     if (!scrambled.isEmpty()) {
         EXPECT_FALSE(printed.contains(scrambled));
+    }
+}
+
+// What a new university adds before its first clerk: each row once (a name that differs only in
+// letter case or blanks is the same row), a bad value refused in words before anything is written.
+TEST_P(AdminCall, ReferenceRowsAreAddedOnceListedAndBadValuesRefusedInWords) {
+    const struct {
+        QStringList arguments;
+        int code;
+        const char* says;  // on stdout for 0, on stderr otherwise
+    } cases[] = {
+        {{"add-faculty", "--name", "ФЭУ", "--full-name", "Факультет экономики и управления"}, 0, "Добавлен факультет «ФЭУ»"},
+        {{"add-faculty", "--name", " фэу "}, 1, "уже есть"},
+        {{"add-faculty", "--name", "Факультет информационных технологий и ещё пятьдесят знаков"}, 2, "длиннее 50"},
+        {{"add-faculty"}, 2, "--name"},
+        {{"add-year", "--name", "2030-2031"}, 0, "Добавлен учебный год 2030-2031"},
+        {{"add-year", "--name", "2030-2031"}, 1, "уже есть"},
+        {{"add-year", "--name", "2030-2032"}, 2, "два года подряд"},
+        {{"add-year", "--name", "2030/31"}, 2, "например 2025-2026"},
+        {{"add-building", "--name", "Лабораторный корпус", "--address", "ул. Ленина, 5"}, 0, "Добавлен корпус"},
+        {{"add-building", "--name", "ГЛАВНЫЙ КОРПУС"}, 1, "уже есть"},
+        {{"add-semesters", "--courses", "5"}, 0, "Добавлено семестров: 8."},  // 1 and 2 were there
+        {{"add-semesters", "--courses", "5"}, 0, "Добавлено семестров: 0."},
+        {{"add-semesters", "--courses", "0"}, 2, "от 1 до 8"},
+        {{"list", "faculties"}, 0, "Факультет экономики и управления"},
+        {{"list", "years"}, 0, "2030-2031"},
+        {{"list", "semesters"}, 0, "10 семестр\t5 курс\tВесенний"},
+        {{"list", "buildings"}, 0, "ул. Ленина, 5"},
+        {{"list", "teachers"}, 2, "faculties, years, semesters или buildings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const Printed p = adminPrinting(QStringList{c.arguments.first()} + where() + c.arguments.mid(1));
+        EXPECT_EQ(p.code, c.code) << p.out.toStdString() << p.errors.toStdString();
+        EXPECT_TRUE((c.code == 0 ? p.out : p.errors).contains(QString::fromUtf8(c.says)))
+            << p.out.toStdString() << p.errors.toStdString();
+    }
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM faculty")).toInt(), 2);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT u_god FROM a_year WHERE p32 = '2030-2031'")).toInt(), 2030);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM semester WHERE id_w_s = 2")).toInt(), 5);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT name_fold FROM korpus WHERE adress = 'ул. Ленина, 5'")).toString(),
+              QStringLiteral("лабораторный корпус"));
+}
+
+TEST_P(AdminCall, AddUserTakesAFacultyByNameOrIdAndRefusesAnUnknownOneInWords) {
+    ASSERT_EQ(adminPrinting(QStringList{"add-faculty"} + where() + QStringList{"--name", "ФЭУ", "--full-name", "Экономический"}).code, 0);
+    qputenv("TT_TEST_SECRET", "Секрет1");
+    const QStringList secret{"--password-env", "TT_TEST_SECRET"};
+    const struct {
+        const char* login;
+        QStringList faculties;
+        int code;
+        const char* faculty;  // the one the clerk gets, or the words of the refusal
+    } cases[] = {
+        {"by_short_name", {"--faculty", "фэу"}, 0, "ФЭУ"},
+        {"by_full_name", {"--faculty", " Факультет информационных технологий "}, 0, "ФИТ"},
+        {"by_id", {"--faculty", "1"}, 0, "ФИТ"},
+        {"unknown_name", {"--faculty", "Химфак"}, 2, "Нет факультета «Химфак». Факультеты базы: 1 «ФИТ»"},
+        {"unknown_id", {"--faculty", "99"}, 2, "Нет факультета «99»"},
+        {"one_unknown", {"--faculty", "ФЭУ", "--faculty", "Химфак"}, 2, "Нет факультета «Химфак»"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.login);
+        const QString login = QString::fromUtf8(c.login);
+        const Printed p = adminPrinting(QStringList{"add-user"} + where() + QStringList{"--login", login} + c.faculties + secret);
+        EXPECT_EQ(p.code, c.code) << p.errors.toStdString();
+        const QString faculty = scalar(db(),
+                                       QStringLiteral("SELECT MIN(f.\"p23-1\") FROM user_faculty uf JOIN faculty f ON "
+                                                      "f.id_faculty = uf.faculty JOIN ZUR_User u ON u.id_ZUR_user = uf.id_login "
+                                                      "WHERE u.login = ?"),
+                                       {login})
+                                    .toString();
+        if (c.code == 0) {
+            EXPECT_EQ(faculty, QString::fromUtf8(c.faculty));
+        } else {
+            EXPECT_TRUE(p.errors.contains(QString::fromUtf8(c.faculty))) << p.errors.toStdString();
+            EXPECT_FALSE(p.errors.contains(QStringLiteral("Ошибка базы данных")));
+            EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ZUR_User WHERE login = ?"), {login}).toInt(), 0);
+        }
     }
 }
 

@@ -177,6 +177,32 @@ TEST_P(Login, NewPasswordOutsideWindows1251IsRefusedBeforeAnythingIsSent) {
     expectLoggedIn(*d);
 }
 
+// A password is stored as it was typed, punctuation and blanks included: the next login with
+// the same text succeeds, and the login name is offered again at the next start.
+TEST_P(Login, ANewPasswordWithPunctuationLogsInAgainAndTheLoginIsRemembered) {
+    setup_->addUser(QStringLiteral("clerk"), QStringLiteral("OneTime1"), true);
+    const QString fresh = QStringLiteral("my-pass.word, «ёж» #1!");
+    {
+        auto d = dialog(QStringLiteral("clerk"), QStringLiteral("OneTime1"));
+        d->SpeedButton2Click();
+        ASSERT_TRUE(d->ChangePassword);
+        d->Edit1 = fresh;
+        d->Edit2 = fresh;
+        d->SpeedButton2Click();
+        expectLoggedIn(*d);
+    }
+    dm_.close();
+    auto d = std::make_unique<TformLogin>(*ctx_);
+    d->FormCreate();
+    EXPECT_EQ(d->Login_Edit, QStringLiteral("clerk"));
+    d->Password_Edit = QStringLiteral("mypassword, «ёж» #1!");  // the characters the old boxes kept
+    d->SpeedButton2Click();
+    EXPECT_EQ(d->ModalResult, mrNone);
+    d->Password_Edit = fresh;
+    d->SpeedButton2Click();
+    expectLoggedIn(*d);
+}
+
 TEST_P(Login, ConnectionErrorsNeverShowTheFirstStageLogin) {
     setup_->addUser(QStringLiteral("ivanova"), QStringLiteral("Secret1"), false);
     TFirstConnectInfo broken = setup_->firstStage();
@@ -233,11 +259,39 @@ TEST(LoginDialog, CancelEndsTheLoginAndStartDeletesTheUpdateScript) {
     EXPECT_EQ(d.ModalResult, mrCancel);
 }
 
-TEST(LoginDialog, NewPasswordBoxesAcceptLettersDigitsUnderscoreAndBackspace) {
-    for (const QChar ch : QStringLiteral("azAZ09_\b"))
-        EXPECT_TRUE(TformLogin::acceptsNewPasswordChar(ch)) << int(ch.unicode());
-    for (const QChar ch : QStringLiteral("ä-Я @.\t"))
-        EXPECT_FALSE(TformLogin::acceptsNewPasswordChar(ch)) << int(ch.unicode());
+// Every printable character of the password's code page is taken as typed; any other change is
+// refused whole, naming the character, and the box keeps what it had.
+TEST(LoginDialog, NewPasswordBoxesTakeEveryPrintableCharacterOfTheCodePageAndRefuseTheRest) {
+    QTemporaryDir dir;
+    TDM dm;
+    ScriptedInteraction ui;
+    AppContext ctx(dm, ui, dir.filePath(QStringLiteral("timetable")));
+    TformLogin d(ctx);
+    d.FormCreate();
+    const struct {
+        const char* typed;
+        bool taken;
+        const char* named;  // in the refusal
+    } cases[] = {
+        {"Pass-word_1", true, ""},
+        {"a.b,c;d:e!f?g@h#i$j%k^l&m*n(o)p[q]r{s}t<u>v=w+x~y`z|/\\'\"", true, ""},
+        {"Пароль ёЁ №1 «кавычки» — тире", true, ""},
+        {"Passwört", false, "ö"},
+        {"пароль😀", false, "😀"},
+        {"密码", false, "密"},
+        {"tab\there", false, "код 9"},
+    };
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(c.typed);
+        d.RzLabel1.clear();
+        d.Edit1 = typed;
+        d.NewPasswordEdited(d.Edit1, QStringLiteral("before"));
+        EXPECT_EQ(d.Edit1, c.taken ? typed : QStringLiteral("before"));
+        EXPECT_EQ(d.RzLabel1.isEmpty(), c.taken) << d.RzLabel1.toStdString();
+        EXPECT_TRUE(d.RzLabel1.contains(QString::fromUtf8(c.named))) << d.RzLabel1.toStdString();
+    }
+    EXPECT_TRUE(TformLogin::newPasswordRules().contains(QStringLiteral("знаки препинания")));
 }
 
 }  // namespace

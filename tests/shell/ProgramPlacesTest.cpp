@@ -7,6 +7,7 @@
 #include "shell/DataMod.h"
 #include "shell/ProgramPlaces.h"
 #include "shell/UnitCommon.h"
+#include "shell/frmLogin.h"
 #include "support/ScriptedInteraction.h"
 
 #include <QDir>
@@ -76,7 +77,48 @@ TEST_F(Places, TheConnectionFileNextToTheProgramWinsThenTheUsersThenTheSystems) 
 
     writeConnection(programDir() + "/Data/ZUR", QStringLiteral("local.db"));
     EXPECT_EQ(ctx.dataDir(), programDir() + "/Data");
-    EXPECT_TRUE(places::report(programDir()).contains(QStringLiteral("Файл подключения: ") + programDir() + "/Data/ZUR"));
+    // What won and what was passed over, for `--where` and the login window.
+    EXPECT_EQ(places::passedOverConnectionFiles(programDir()),
+              QStringList({userDir() + "/Data/ZUR", systemDir() + "/Data/ZUR"}));
+    const QStringList report = places::report(programDir());
+    EXPECT_TRUE(report.contains(QStringLiteral("Файл подключения: ") + programDir() + "/Data/ZUR"));
+    EXPECT_TRUE(report.contains(QStringLiteral("  ") + programDir() + "/Data/ZUR  — выбран"));
+    for (const QString& other : {userDir() + "/Data/ZUR", systemDir() + "/Data/ZUR"}) {
+        EXPECT_TRUE(report.contains(QStringLiteral("  ") + other + "  — пропущен: выбран файл выше"));
+        EXPECT_TRUE(report.contains(QStringLiteral("Пропущен файл подключения: ") + other));
+    }
+
+    // The login window says the same before anything is sent.
+    TformLogin login(ctx);
+    login.FormCreate();
+    EXPECT_EQ(login.DatabaseLine, QStringLiteral("База данных: файл ") + programDir() + "/Data/local.db");
+    EXPECT_TRUE(login.DatabaseDetails.contains(userDir() + "/Data/ZUR")) << login.DatabaseDetails.toStdString();
+    EXPECT_TRUE(login.RzLabel1.contains(QStringLiteral("пропущен"))) << login.RzLabel1.toStdString();
+    EXPECT_TRUE(login.RzLabel1.contains(systemDir() + "/Data/ZUR"));
+    EXPECT_FALSE(dm.connected());
+}
+
+// An installed program (PREFIX/bin beside PREFIX/share/timetable) keeps settings.ini in the
+// user's configuration folder even where it could write its own folder (root can write /usr/bin);
+// a program run from its build folder keeps it next to itself.
+TEST_F(Places, AnInstalledProgramKeepsItsSettingsInTheUsersFolderOnly) {
+    const QString buildBin = path("src/build-release/bin");
+    QDir().mkpath(buildBin);
+    QDir().mkpath(path("usr/share/timetable/templates"));
+    TDM dm;
+    ScriptedInteraction ui;
+    {
+        AppContext installed(dm, ui, programDir() + QStringLiteral("/timetable"));
+        EXPECT_TRUE(QFileInfo(programDir()).isWritable());
+        EXPECT_EQ(installed.settingsFilePath(), userDir() + "/settings.ini");
+        installed.WriteSetting(QStringLiteral("Login"), QStringLiteral("ivanova"));
+        EXPECT_EQ(installed.ReadSetting(QStringLiteral("Login")), QStringLiteral("ivanova"));
+        EXPECT_FALSE(QFileInfo::exists(programDir() + "/settings.ini"));
+        EXPECT_TRUE(places::report(programDir()).contains(QStringLiteral("Настройки: ") + userDir() +
+                                                          "/settings.ini (программа установлена: настройки в папке пользователя)"));
+    }
+    AppContext built(dm, ui, buildBin + QStringLiteral("/timetable"));
+    EXPECT_EQ(built.settingsFilePath(), buildBin + "/settings.ini");
 }
 
 TEST_F(Places, ATemplateRestyledByTheUserWinsOverTheInstalledOne) {

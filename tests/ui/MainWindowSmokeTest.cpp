@@ -64,6 +64,10 @@ TEST_F(UiSmoke, LoginThroughTheWindowThenTheMainWindowShowsTheUser) {
     EXPECT_EQ(dialog.size(), QSize(490, 275));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Аутентификация"));
     EXPECT_TRUE(part<QLabel>(dialog, QStringLiteral("Label1"))->text().startsWith(QStringLiteral("V.")));
+    // The database it is about to open, and in the tooltip the connection file that names it.
+    auto* database = part<QLabel>(dialog, QStringLiteral("DatabaseLabel"));
+    EXPECT_TRUE(database->text().startsWith(QStringLiteral("База данных: файл "))) << database->text().toStdString();
+    EXPECT_TRUE(database->toolTip().contains(QStringLiteral("/Data/ZUR"))) << database->toolTip().toStdString();
 
     type(part<QLineEdit>(dialog, QStringLiteral("Login_Edit")), QStringLiteral("clerk"));
     auto* password = part<QLineEdit>(dialog, QStringLiteral("Password_Edit"));
@@ -114,16 +118,30 @@ TEST_F(UiSmoke, OneTimePasswordOpensThePanelAndTheNewPasswordLogsIn) {
     auto* newPassword = part<QLineEdit>(dialog, QStringLiteral("Edit1"));
     auto* confirm = part<QLineEdit>(dialog, QStringLiteral("Edit2"));
     EXPECT_TRUE(newPassword->isVisible());
-    type(newPassword, QStringLiteral("New_pass1"));
-    type(confirm, QStringLiteral("New_pass1"));
+    EXPECT_TRUE(part<QLabel>(dialog, QStringLiteral("PasswordRules"))->isVisible());
+    const QString fresh = QStringLiteral("New-pass.1, ok!");
+    type(newPassword, fresh);
+    type(confirm, fresh);
+    EXPECT_EQ(newPassword->text(), fresh);
     saveScreenshot(dialog, QStringLiteral("login-password-change.png"));
 
     key(confirm, Qt::Key_Enter);
     EXPECT_EQ(login.ModalResult, mrOk) << login.RzLabel1.toStdString();
     EXPECT_FALSE(dialog.isVisible());
+    dm_.close();
+
+    // The next start offers the login and takes the password exactly as it was typed.
+    TformLogin next(*ctx_);
+    LoginDialog again(next, *ctx_);
+    again.show();
+    EXPECT_EQ(part<QLineEdit>(again, QStringLiteral("Login_Edit"))->text(), QStringLiteral("clerk"));
+    auto* password = part<QLineEdit>(again, QStringLiteral("Password_Edit"));
+    type(password, fresh);
+    key(password, Qt::Key_Return);
+    EXPECT_EQ(next.ModalResult, mrOk) << next.RzLabel1.toStdString();
 }
 
-TEST(LoginWindow, MoreShowsThePanelWhoseBoxesTakeOnlyLatinLettersDigitsAndUnderscore) {
+TEST(LoginWindow, MoreShowsThePanelWhoseBoxesTakePunctuationAndRefuseWhatTheCodePageLacks) {
     QTemporaryDir dir;
     TDM dm;
     ScriptedInteraction ui;
@@ -136,13 +154,21 @@ TEST(LoginWindow, MoreShowsThePanelWhoseBoxesTakeOnlyLatinLettersDigitsAndUnders
     EXPECT_EQ(dialog.height(), 416);
 
     auto* newPassword = part<QLineEdit>(dialog, QStringLiteral("Edit1"));
+    auto* message = part<QLabel>(dialog, QStringLiteral("RzLabel1"));
     EXPECT_TRUE(newPassword->isVisible());
-    type(newPassword, QStringLiteral("ä"));
-    type(newPassword, QStringLiteral("-"));
-    EXPECT_EQ(newPassword->text(), QString());
-    type(newPassword, QStringLiteral("a_1"));
-    newPassword->insert(QStringLiteral("-b ä2"));  // as a paste does
-    EXPECT_EQ(newPassword->text(), QStringLiteral("a_1b2"));
+    type(newPassword, QStringLiteral("a-1 Я"));
+    EXPECT_EQ(newPassword->text(), QStringLiteral("a-1 Я"));
+    EXPECT_FALSE(message->text().contains(QStringLiteral("Знак"))) << message->text().toStdString();
+    for (const QString& refused : {QStringLiteral("ä"), QStringLiteral("😀")}) {
+        key(newPassword, Qt::Key_unknown, refused);
+        EXPECT_EQ(newPassword->text(), QStringLiteral("a-1 Я"));
+        EXPECT_TRUE(message->text().contains(refused)) << message->text().toStdString();
+    }
+    newPassword->insert(QStringLiteral("-b ä2"));  // as a paste does: refused whole
+    EXPECT_EQ(newPassword->text(), QStringLiteral("a-1 Я"));
+    newPassword->insert(QStringLiteral("-b.2"));
+    EXPECT_EQ(newPassword->text(), QStringLiteral("a-1 Я-b.2"));
+    EXPECT_EQ(newPassword->cursorPosition(), newPassword->text().size());
 
     more->click();
     EXPECT_EQ(dialog.height(), 275);
