@@ -13,6 +13,18 @@
 #include <QCommandLineParser>
 #include <QTextStream>
 
+namespace {
+
+void describeOptions(QCommandLineParser& options) {
+    options.setApplicationDescription(QStringLiteral("Редактор расписания занятий."));
+    options.addHelpOption();
+    options.addOption({QStringLiteral("version"), QStringLiteral("Показать версию программы и выйти.")});
+    options.addOption({QStringLiteral("where"), QStringLiteral("Показать, где программа ищет файл подключения, настройки и "
+                                                                "шаблоны, что выбрано и что пропущено, и выйти.")});
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // --version, --where and --help print and end: they need no display, so they are answered
     // before any QApplication exists, on a QCoreApplication of their own.
@@ -23,27 +35,20 @@ int main(int argc, char** argv) {
         QCoreApplication core(argc, argv);
         tt::nameEditorApplication();
         QCommandLineParser options;
-        options.setApplicationDescription(QStringLiteral("Редактор расписания занятий."));
-        const QCommandLineOption help = options.addHelpOption();
-        const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Показать версию программы и выйти."));
-        const QCommandLineOption where(QStringLiteral("where"),
-                                       QStringLiteral("Показать, где программа ищет файл подключения, настройки и "
-                                                      "шаблоны, что выбрано и что пропущено, и выйти."));
-        options.addOption(version);
-        options.addOption(where);
+        describeOptions(options);
         QTextStream out(stdout);
         if (!options.parse(QCoreApplication::arguments())) {
             QTextStream(stderr) << options.errorText() << Qt::endl;
             return 2;
         }
-        if (options.isSet(help) || options.isSet(QStringLiteral("help-all"))) {
+        if (options.isSet(QStringLiteral("help")) || options.isSet(QStringLiteral("help-all"))) {
             out << options.helpText();
             return 0;
         }
         out << QCoreApplication::applicationName() << QLatin1Char(' ')
             << tt::TformLogin::versionLine(tt::TformLogin::GetBuildDateTime(QCoreApplication::applicationFilePath()))
             << Qt::endl;
-        if (options.isSet(where))
+        if (options.isSet(QStringLiteral("where")))
             for (const QString& line : tt::places::report(QCoreApplication::applicationDirPath()))
                 out << line << Qt::endl;
         return 0;
@@ -53,25 +58,10 @@ int main(int argc, char** argv) {
     tt::nameEditorApplication();
     tt::dressEditorApplication();
 
+    // Any other option of ours is refused here, after Qt has taken its own (-platform, -style).
     QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Редактор расписания занятий."));
-    options.addHelpOption();
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Показать версию программы и выйти."));
-    const QCommandLineOption where(QStringLiteral("where"),
-                                   QStringLiteral("Показать, где программа ищет файл подключения и шаблоны, и выйти."));
-    options.addOption(version);
-    options.addOption(where);
+    describeOptions(options);
     options.process(app);
-    if (options.isSet(version) || options.isSet(where)) {
-        QTextStream out(stdout);
-        out << QCoreApplication::applicationName() << QLatin1Char(' ')
-            << tt::TformLogin::versionLine(tt::TformLogin::GetBuildDateTime(QCoreApplication::applicationFilePath()))
-            << Qt::endl;
-        if (options.isSet(where))
-            for (const QString& line : tt::places::report(QCoreApplication::applicationDirPath()))
-                out << line << Qt::endl;
-        return 0;
-    }
 
     // Qt's own texts (context menus of edits, file and print dialogs) in Russian where the
     // translations are installed; without them they stay English.
