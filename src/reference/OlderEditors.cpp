@@ -292,6 +292,9 @@ void TForm11::FormCreate() {
     ADOQ_teacher.close();
     ADOQ_teacher.setSql(QStringLiteral("SELECT * FROM teacher ORDER BY p26, p27, p28"));
     ADOQ_teacher.open();
+    // The teachers of the last search, as the window left them when it was last open.
+    if (ctx_.TeacherSearchBy >= 0)
+        applySearch();
     searchBy = 0;
     Edit2 = startText();
     strKafedraIDs.clear();
@@ -309,8 +312,8 @@ void TForm11::FormCreate() {
 
 void TForm11::applySearch() {
     // Any letter case, Cyrillic included: the teachers are matched here, not by the server.
-    const QString wanted = lastSearch_;
-    const int by = lastSearchBy_;
+    const QString wanted = ctx_.TeacherSearchText;
+    const int by = ctx_.TeacherSearchBy;
     const int column = ADOQ_teacher.columnIndex(by == 1 ? QStringLiteral("p27") : by == 2 ? QStringLiteral("p28") : QStringLiteral("p26"));
     ADOQ_teacher.setFilter([wanted, column](const QueryObject& q, int row) {
         return q.rawValue(row, column).toString().contains(wanted, Qt::CaseInsensitive);
@@ -319,8 +322,8 @@ void TForm11::applySearch() {
 }
 
 void TForm11::RzBitBtn1Click() {
-    lastSearch_ = Edit1.trimmed();
-    lastSearchBy_ = searchBy;
+    ctx_.TeacherSearchText = Edit1.trimmed();
+    ctx_.TeacherSearchBy = searchBy;
     applySearch();
     Edit2.clear();
     newTeacherEnabled = true;
@@ -328,7 +331,7 @@ void TForm11::RzBitBtn1Click() {
 
 void TForm11::Button2Click() {
     ADOQ_teacher.open();
-    if (newTeacherEnabled)
+    if (ctx_.TeacherSearchBy >= 0)
         applySearch();
     Edit2.clear();
     Edit3.clear();

@@ -259,6 +259,17 @@ TEST_P(OlderEditors, ANewTeacherNeedsASearchANameAndADepartmentAndThenThePickers
     EXPECT_EQ(form.ADOQ_teacher.recordCount(), 2);
     EXPECT_TRUE(form.Edit2.isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SCHEmployeeList WHERE t_fio LIKE 'Петрова Мария%' AND id_faculty = 1")), 1);
+    form.FormClose();
+
+    // Opened again, the window shows the last search's teachers; new ones still need a search.
+    TForm11 again(*ctx);
+    again.FormCreate();
+    QStringList shown;
+    for (again.ADOQ_teacher.first(); !again.ADOQ_teacher.eof(); again.ADOQ_teacher.next())
+        shown << again.ADOQ_teacher.text(QStringLiteral("p26"));
+    EXPECT_EQ(shown, (QStringList{"Петров", "Петрова"}));
+    EXPECT_FALSE(again.newTeacherEnabled);
+    EXPECT_EQ(again.Edit2, TForm11::startText());
 }
 
 // Two clerks on their own connections change one building at the same time: the later post
