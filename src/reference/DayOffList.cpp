@@ -71,6 +71,22 @@ void TformAddEditDayOff::LoadDayOffSlots() {
 void TformAddEditDayOff::cmdOKClick() {
     // The row the editor was opened on, even if the list was read again meanwhile.
     const int owner = ownerId_ != 0 ? ownerId_ : list_.ownerId();
+    // Slots declared now where lessons already stand: the clerk sees them before deciding.
+    SlotMarks declared;
+    for (int day = 1; day <= codes::kWeekDays; ++day)
+        for (int pair = 1; pair <= codes::kPairs; ++pair)
+            declared.set(day, pair, DBGridDayOffTV.marked(day, pair) && !loaded_.marked(day, pair));
+    const QStringList lessons = lessonsAtSlots(ctx_.DM, list_.kind(), list_.yearId(), list_.semesterFlag(), owner, declared);
+    if (!lessons.isEmpty()) {
+        constexpr int kListed = 15;
+        QString text = QStringLiteral("В объявляемые нерабочие дни уже стоят занятия (%1):\r\n").arg(lessons.size()) +
+                       lessons.mid(0, kListed).join(QStringLiteral("\r\n"));
+        if (lessons.size() > kListed)
+            text += QStringLiteral("\r\n… и ещё %1").arg(lessons.size() - kListed);
+        text += QStringLiteral("\r\n\r\nСохранить нерабочие дни всё равно? Занятия останутся на своих местах.");
+        if (!ctx_.ui.confirmYesNo(text))
+            return;
+    }
     try {
         switch (saveDayOffSlots(ctx_.DM, list_.kind(), list_.yearId(), list_.semesterFlag(), owner, DBGridDayOffTV)) {
         case DayOffSaveResult::Saved:

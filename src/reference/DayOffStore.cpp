@@ -2,6 +2,7 @@
 
 #include "shell/DataMod.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 namespace tt {
@@ -68,6 +69,53 @@ SlotMarks loadDayOffSlots(TDM& dm, DayOffKind kind, int yearId, int semesterFlag
         marks.set(q.integer(QStringLiteral("WeekDayID")), q.integer(QStringLiteral("PairNumber")), true);
     q.close();
     return marks;
+}
+
+QStringList lessonsAtSlots(TDM& dm, DayOffKind kind, int yearId, int semesterFlag, int ownerId, const SlotMarks& wanted) {
+    QStringList lines;
+    if (wanted.count() == 0)
+        return lines;
+    QString owner;
+    QVariantList values{yearId, semesterFlag, ownerId};
+    switch (kind) {
+    case DayOffKind::Employee:
+        owner = QStringLiteral("(EmployeeID = ? OR EmployeeID2 = ?)");
+        values << ownerId;
+        break;
+    case DayOffKind::Group:
+        owner = QStringLiteral("GroupID = ?");
+        break;
+    case DayOffKind::Auditory:
+        owner = QStringLiteral("AuditoryID = ?");
+        break;
+    }
+    // The lesson view has a row per stream group; its Groups column names them all.
+    QSqlQuery& q = dm.run(QStringLiteral("SELECT ID, WeekDayID, PairNumber, Groups, StudyTypeName, SubjectName, FIO, AuditoryName "
+                                         "FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND ") +
+                              owner + QStringLiteral(" ORDER BY WeekDayID, PairNumber, ID"),
+                          values);
+    QSet<qint64> seen;
+    while (q.next()) {
+        const int day = q.value(1).toInt();
+        const int pair = q.value(2).toInt();
+        if (!wanted.marked(day, pair) || seen.contains(q.value(0).toLongLong()))
+            continue;
+        seen.insert(q.value(0).toLongLong());
+        QStringList what;
+        const QString subject = (q.value(4).toString().trimmed() + QLatin1Char(' ') + q.value(5).toString().trimmed()).trimmed();
+        if (!subject.isEmpty())
+            what << subject;
+        if (const QString teacher = q.value(6).toString().trimmed(); !teacher.isEmpty())
+            what << teacher;
+        const QString auditory = q.value(7).toString().trimmed();
+        what << (auditory.isEmpty() ? QStringLiteral("без аудитории") : QStringLiteral("ауд. ") + auditory);
+        lines << QStringLiteral("%1, %2 пара: %3 — %4")
+                     .arg(codes::weekDayShortName(day))
+                     .arg(pair)
+                     .arg(q.value(3).toString().trimmed(), what.join(QStringLiteral(", ")));
+    }
+    q.finish();
+    return lines;
 }
 
 DayOffSaveResult saveDayOffSlots(TDM& dm, DayOffKind kind, int yearId, int semesterFlag, int ownerId,

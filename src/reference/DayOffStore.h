@@ -5,6 +5,7 @@
 #include "SlotMarks.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tt {
 
@@ -25,6 +26,11 @@ const DayOffTable& dayOffTable(DayOffKind kind);
 // The stored slots of one teacher (group, auditory) in a year and semester (flag 1 autumn, 0
 // spring). Rows outside the week are ignored.
 SlotMarks loadDayOffSlots(TDM& dm, DayOffKind kind, int yearId, int semesterFlag, int ownerId);
+
+// The lessons the teacher (group, auditory) has in the year and semester at the given slots, one
+// line each, by day and pair: "Пн, 2 пара: ИВТ-11 — лек Математический анализ, Петров П.П.,
+// ауд. 101". A lesson of several stream groups is one line with all its groups.
+QStringList lessonsAtSlots(TDM& dm, DayOffKind kind, int yearId, int semesterFlag, int ownerId, const SlotMarks& wanted);
 
 enum class DayOffSaveResult { Saved, OwnerGone };
 

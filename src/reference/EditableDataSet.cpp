@@ -71,6 +71,15 @@ void EditableDataSet::open() {
         throw toSqlError(model->lastError());
     while (model->canFetchMore())
         model->fetchMore();
+    // What the columns take comes from the table's definition, on either engine.
+    rules_ = columnRules(ctx_.DM, table_);
+    maxLengths.clear();
+    const QSqlRecord columns = model->record();
+    for (int c = 0; c < columns.count(); ++c) {
+        const ColumnRule rule = rules_.value(columns.fieldName(c).toLower());
+        if (rule.kind == ColumnRule::Text && rule.length > 0)
+            maxLengths.insert(columns.fieldName(c), rule.length);
+    }
     model_ = std::move(model);
     current_ = model_->rowCount() > 0 ? 0 : -1;
     pending_ = false;
@@ -143,15 +152,55 @@ bool EditableDataSet::insert() {
     return true;
 }
 
+QString EditableDataSet::caption(const QString& column) const {
+    for (auto it = captions.cbegin(); it != captions.cend(); ++it)
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return column;
+}
+
+QString EditableDataSet::normaliseNumbers() {
+    const QSqlRecord row = model_->record(current_);
+    for (int c = 0; c < row.count(); ++c) {
+        const ColumnRule rule = rules_.value(row.fieldName(c).toLower());
+        if (rule.kind != ColumnRule::Integer && rule.kind != ColumnRule::Real)
+            continue;
+        const QVariant value = row.value(c);
+        if (value.isNull())
+            continue;
+        const QString text = value.toString().trimmed();
+        QVariant number;
+        if (text.isEmpty()) {
+            number = QVariant(QMetaType(rule.kind == ColumnRule::Integer ? QMetaType::LongLong : QMetaType::Double));
+        } else if (rule.kind == ColumnRule::Integer) {
+            bool ok = false;
+            const qlonglong n = text.toLongLong(&ok);
+            if (!ok)
+                return QStringLiteral("Поле «%1» должно быть целым числом (введено «%2»).").arg(caption(row.fieldName(c)), text);
+            number = n;
+        } else {
+            bool ok = false;
+            // A decimal comma, as the clerks write it, or a point.
+            const double n = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            if (!ok)
+                return QStringLiteral("Поле «%1» должно быть числом (введено «%2»).").arg(caption(row.fieldName(c)), text);
+            number = n;
+        }
+        if (value.typeId() == QMetaType::QString || number.isNull())
+            model_->setData(model_->index(current_, c), number);
+    }
+    return {};
+}
+
 QString EditableDataSet::checkBeforePost(const QSqlRecord& row) const {
     for (const QString& column : requiredColumns)
         if (row.value(column).toString().trimmed().isEmpty())
-            return QStringLiteral("Значение поля не введено - %1.").arg(captions.value(column, column));
+            return QStringLiteral("Значение поля не введено - %1.").arg(caption(column));
     for (auto it = maxLengths.cbegin(); it != maxLengths.cend(); ++it) {
         const QString text = row.value(it.key()).toString();
         if (text.size() > it.value())
             return QStringLiteral("Поле «%1» длиннее %2 символов (введено %3).")
-                .arg(captions.value(it.key(), it.key()))
+                .arg(caption(it.key()))
                 .arg(it.value())
                 .arg(text.size());
     }
@@ -172,7 +221,9 @@ bool EditableDataSet::post() {
         pending_ = pendingIsNew_ = false;
         return true;
     }
-    const QString refusal = checkBeforePost(model_->record(current_));
+    QString refusal = normaliseNumbers();
+    if (refusal.isEmpty())
+        refusal = checkBeforePost(model_->record(current_));
     if (!refusal.isEmpty()) {
         ctx_.ShowInfoMessage(refusal);
         return false;
@@ -245,6 +296,11 @@ bool EditableDataSet::remove() {
         return true;
     }
     const QSqlRecord row = model_->record(current_);
+    // A row in use is refused before the question: there is nothing to confirm.
+    if (const QString used = usedBy ? usedBy(row) : QString(); !used.isEmpty()) {
+        ctx_.ShowInfoMessage(used);
+        return false;
+    }
     const QString question = deleteQuestion ? deleteQuestion(row) : QStringLiteral("Удалить запись?");
     if (!ctx_.ui.confirmYesNo(question))
         return false;

@@ -6,6 +6,8 @@
 // correction and leaves the table as it was. A delete asks first and is refused, with the
 // reason, for a row that other data uses. Look-up columns show the name of the row they refer to.
 
+#include "ReferenceEdits.h"
+
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -47,7 +49,8 @@ public:
     // What a post checks, and the captions its messages name the columns by.
     QMap<QString, QString> captions;        // column -> caption
     QStringList requiredColumns;            // must not be empty
-    QMap<QString, int> maxLengths;          // column -> longest text the column holds
+    // column -> longest text the column holds, as the table declares it (read when opened)
+    QMap<QString, int> maxLengths;
     QStringList readOnlyColumns;            // the grid does not let them be typed into
     QMap<QString, LookupColumn> lookups;    // column -> the rows it refers to
     // Runs before a row is written, new or changed: it may set columns of its own.
@@ -96,12 +99,17 @@ public:
 
 private:
     QString checkBeforePost(const QSqlRecord& row) const;
+    QString caption(const QString& column) const;
+    // Numbers typed as text become numbers, an empty one no value; the refusal of a text that
+    // is not a number, or empty.
+    QString normaliseNumbers();
     void showFailure(const SqlError& error);
 
     AppContext& ctx_;
     QString name_;
     QString table_;
     QString key_;
+    QMap<QString, ColumnRule> rules_;
     QString where_;
     QStringList order_;
     std::unique_ptr<QSqlTableModel> model_;

@@ -64,7 +64,6 @@ TForm1::TForm1(AppContext& ctx)
                                 {QStringLiteral("id_kafedra"), QStringLiteral("Кафедра")},
                                 {QStringLiteral("note"), QStringLiteral("Информация")}};
     ADOQ_Auditorium.requiredColumns = {QStringLiteral("number")};
-    ADOQ_Auditorium.maxLengths = {{QStringLiteral("number"), kAuditoryNameLength}, {QStringLiteral("note"), 100}};
     ADOQ_Auditorium.setOrder({QStringLiteral("number")});
     ADOQ_Auditorium.beforePost = [this](QSqlRecord& row, bool isNew) { ADOQ_AuditoriumBeforePost(row, isNew); };
     ADOQ_Auditorium.explainFailure = [&dm](const SqlError& e) {
@@ -83,7 +82,6 @@ TForm1::TForm1(AppContext& ctx)
     ADOQ_korpus.captions = {{QStringLiteral("name_korpus"), QStringLiteral("Название")},
                             {QStringLiteral("adress"), QStringLiteral("Адресс (расположение данного корпуса)")}};
     ADOQ_korpus.requiredColumns = {QStringLiteral("name_korpus")};
-    ADOQ_korpus.maxLengths = {{QStringLiteral("name_korpus"), kBuildingNameLength}, {QStringLiteral("adress"), 250}};
     ADOQ_korpus.setOrder({QStringLiteral("id_korpus")});
     ADOQ_korpus.beforePost = [](QSqlRecord& row, bool) { setFold(row, QStringLiteral("name_korpus"), QStringLiteral("name_fold")); };
     ADOQ_korpus.explainFailure = [&dm](const SqlError& e) {
@@ -101,7 +99,6 @@ TForm1::TForm1(AppContext& ctx)
     ADOQ_specifics.captions = {{QStringLiteral("specifics"), QStringLiteral("Наименование")},
                                {QStringLiteral("short_specifics"), QStringLiteral("Краткое название")}};
     ADOQ_specifics.requiredColumns = {QStringLiteral("specifics")};
-    ADOQ_specifics.maxLengths = {{QStringLiteral("specifics"), 100}, {QStringLiteral("short_specifics"), 30}};
     ADOQ_specifics.setOrder({QStringLiteral("id_specifics")});
     ADOQ_specifics.usedBy = [&dm](const QSqlRecord& row) {
         const int rooms = countOf(dm, QStringLiteral("SELECT COUNT(*) FROM Auditoriums WHERE specific = ?"), row.value(QStringLiteral("id_specifics")));
@@ -118,7 +115,6 @@ TForm1::TForm1(AppContext& ctx)
                              {QStringLiteral("f1"), QStringLiteral("Полное название кафедры")},
                              {QStringLiteral("id_faculty"), QStringLiteral("Факультет")}};
     ADOQ_kafedra.requiredColumns = {QStringLiteral("f1")};
-    ADOQ_kafedra.maxLengths = {{QStringLiteral("f1"), 200}, {QStringLiteral("sn_f1"), 100}};
     ADOQ_kafedra.setOrder({QStringLiteral("f1")});
     ADOQ_kafedra.usedBy = [&dm](const QSqlRecord& row) {
         const QVariant id = row.value(QStringLiteral("id_kafedra"));
@@ -155,9 +151,8 @@ void TForm1::FormCreate() {
     ADOQ_facult.open();
     ADOQ_kafedra.open();
     refreshLookups();
+    // No building is chosen at first, so no auditories are listed until the clerk picks one.
     LoadBuildings();
-    if (DBLookupComboBox1.chosen())
-        DBLookupComboBox1Click();
 }
 
 void TForm1::LoadBuildings() {
@@ -168,8 +163,8 @@ void TForm1::LoadBuildings() {
         strBuildingIDs << ADOQ_korpus.value(row, QStringLiteral("id_korpus")).toString();
         DBLookupComboBox1.items << ADOQ_korpus.value(row, QStringLiteral("name_korpus")).toString();
     }
-    const int at = int(strBuildingIDs.indexOf(QString::number(chosen)));
-    DBLookupComboBox1.index = at >= 0 ? at : (DBLookupComboBox1.items.isEmpty() ? -1 : 0);
+    // The building chosen before stays chosen while it is there.
+    DBLookupComboBox1.index = chosen != 0 ? int(strBuildingIDs.indexOf(QString::number(chosen))) : -1;
 }
 
 void TForm1::refreshLookups() {
@@ -182,6 +177,10 @@ void TForm1::refreshLookups() {
 void TForm1::DBLookupComboBox1Click() {
     if (!ADOQ_Auditorium.post())
         return;
+    if (buildingId() == 0) {
+        ADOQ_Auditorium.close();
+        return;
+    }
     // The building's id is the program's own number, never typed text.
     ADOQ_Auditorium.setCondition(QStringLiteral("id_korpus = %1").arg(buildingId()));
     ADOQ_Auditorium.open();
@@ -237,7 +236,6 @@ TForm7::TForm7(AppContext& ctx)
     : ADOQ_discipline(ctx, QStringLiteral("ADOQ_discipline"), QStringLiteral("discipline"), QStringLiteral("id_discipline")), ctx_(ctx) {
     ADOQ_discipline.captions = {{QStringLiteral("p34"), QStringLiteral("Название")},
                                 {QStringLiteral("rasp_code_discipline"), QStringLiteral("Краткое название для расписания")}};
-    ADOQ_discipline.maxLengths = {{QStringLiteral("rasp_code_discipline"), 250}};
     ADOQ_discipline.setOrder({QStringLiteral("p34")});
     // Only the timetable's short name is typed into; the subjects are the administration's.
     ADOQ_discipline.readOnlyColumns = {QStringLiteral("id_discipline"), QStringLiteral("p34"), QStringLiteral("code_discipline"),
@@ -272,7 +270,6 @@ TForm10::TForm10(AppContext& ctx)
     EditableDataSet& s = ADOQ_SCHSchedule_discp_pasp;
     s.captions = {{QStringLiteral("p34"), QStringLiteral("Название дисциплины")}, {QStringLiteral("s_p34"), QStringLiteral("Краткое наз.")}};
     s.requiredColumns = {QStringLiteral("p34")};
-    s.maxLengths = {{QStringLiteral("p34"), 150}, {QStringLiteral("s_p34"), 50}};
     s.usedBy = [&dm](const QSqlRecord& row) {
         const int lessons = countOf(dm, QStringLiteral("SELECT COUNT(*) FROM SCHSchedule WHERE SubjectID = ?"), row.value(QStringLiteral("id_discip_rast")));
         return refusal(QStringLiteral("Дисциплину ") + row.value(QStringLiteral("p34")).toString(),
@@ -295,6 +292,9 @@ void TForm11::FormCreate() {
     ADOQ_teacher.close();
     ADOQ_teacher.setSql(QStringLiteral("SELECT * FROM teacher ORDER BY p26, p27, p28"));
     ADOQ_teacher.open();
+    // The teachers of the last search, as the window left them when it was last open.
+    if (ctx_.TeacherSearchBy >= 0)
+        applySearch();
     searchBy = 0;
     Edit2 = startText();
     strKafedraIDs.clear();
@@ -312,8 +312,9 @@ void TForm11::FormCreate() {
 
 void TForm11::applySearch() {
     // Any letter case, Cyrillic included: the teachers are matched here, not by the server.
-    const QString wanted = lastSearch_;
-    const int column = ADOQ_teacher.columnIndex(lastSearchBy_ == 1 ? QStringLiteral("p27") : lastSearchBy_ == 2 ? QStringLiteral("p28") : QStringLiteral("p26"));
+    const QString wanted = ctx_.TeacherSearchText;
+    const int by = ctx_.TeacherSearchBy;
+    const int column = ADOQ_teacher.columnIndex(by == 1 ? QStringLiteral("p27") : by == 2 ? QStringLiteral("p28") : QStringLiteral("p26"));
     ADOQ_teacher.setFilter([wanted, column](const QueryObject& q, int row) {
         return q.rawValue(row, column).toString().contains(wanted, Qt::CaseInsensitive);
     });
@@ -321,8 +322,8 @@ void TForm11::applySearch() {
 }
 
 void TForm11::RzBitBtn1Click() {
-    lastSearch_ = Edit1.trimmed();
-    lastSearchBy_ = searchBy;
+    ctx_.TeacherSearchText = Edit1.trimmed();
+    ctx_.TeacherSearchBy = searchBy;
     applySearch();
     Edit2.clear();
     newTeacherEnabled = true;
@@ -330,7 +331,7 @@ void TForm11::RzBitBtn1Click() {
 
 void TForm11::Button2Click() {
     ADOQ_teacher.open();
-    if (newTeacherEnabled)
+    if (ctx_.TeacherSearchBy >= 0)
         applySearch();
     Edit2.clear();
     Edit3.clear();
@@ -355,9 +356,14 @@ void TForm11::N1Click() {
         ctx_.ShowInfoMessage(QStringLiteral("Значение поля не введено - Имя."));
         return;
     }
-    for (const auto& [text, what] : {std::pair{surname, QStringLiteral("Фамилия")}, std::pair{firstName, QStringLiteral("Имя")},
-                                     std::pair{patronymic, QStringLiteral("Отчество")}}) {
-        if (const QString tooLong = tooLongMessage(what, text, 50); !tooLong.isEmpty()) {
+    struct Box {
+        QString text;
+        QString what;
+        QString column;
+    };
+    for (const Box& box : {Box{surname, QStringLiteral("Фамилия"), QStringLiteral("p26")}, Box{firstName, QStringLiteral("Имя"), QStringLiteral("p27")},
+                           Box{patronymic, QStringLiteral("Отчество"), QStringLiteral("p28")}}) {
+        if (const QString tooLong = tooLongMessage(ctx_.DM, QStringLiteral("teacher"), box.column, box.what, box.text); !tooLong.isEmpty()) {
             ctx_.ShowInfoMessage(tooLong);
             return;
         }

@@ -155,8 +155,6 @@ public:
 private:
     void applySearch();
     AppContext& ctx_;
-    QString lastSearch_;
-    int lastSearchBy_ = 0;
 };
 
 }  // namespace tt

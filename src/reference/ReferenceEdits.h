@@ -3,6 +3,7 @@
 // too long for its column) and telling a name another clerk took at the same moment from other
 // failures.
 
+#include <QMap>
 #include <QString>
 
 namespace tt {
@@ -11,13 +12,26 @@ class AppContext;
 class SqlError;
 enum class Engine;
 
-// Longest texts the columns hold; the boxes refuse more, so that both engines keep the same text.
-inline constexpr int kBuildingNameLength = 100;  // korpus.name_korpus
-inline constexpr int kAuditoryNameLength = 100;  // Auditoriums.number
-inline constexpr int kSubjectShortNameLength = 100;  // SCHSubjectShortName.SubjectShortName
+class TDM;
 
-// The refusal of a name longer than its column, or an empty text when it fits.
+// What a column of a table takes, as the database's own definition of the table declares it
+// (VARCHAR(100), INTEGER, DOUBLE PRECISION): the one place the limits are kept, read the same
+// way on both engines, so that a box, a grid and the server agree on them.
+struct ColumnRule {
+    enum Kind { Text, Integer, Real, Other };
+    Kind kind = Other;
+    int length = 0;  // the longest text; 0: no limit
+};
+
+// The columns of a table by their lower-case names.
+QMap<QString, ColumnRule> columnRules(TDM& dm, const QString& table);
+// The longest text a column takes (0: no limit).
+int columnLength(TDM& dm, const QString& table, const QString& column);
+
+// The refusal of a text longer than its column (length 0: no limit), or an empty text when it fits.
 QString tooLongMessage(const QString& what, const QString& text, int length);
+// The same for a column of a table, with the column's own limit.
+QString tooLongMessage(TDM& dm, const QString& table, const QString& column, const QString& what, const QString& text);
 
 // The moment of a change as the change-date columns keep it ("yyyy-MM-dd HH:mm:ss", the
 // clerk's clock), the same text on both engines.

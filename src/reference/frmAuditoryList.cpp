@@ -151,7 +151,7 @@ void TformAddEditAuditory::cmdOKClick() {
         ctx_.ShowInfoMessage(QStringLiteral("Значение поля не введено - Аудитория."));
         return;
     }
-    if (const QString tooLong = tooLongMessage(QStringLiteral("Название аудитории"), name, kAuditoryNameLength); !tooLong.isEmpty()) {
+    if (const QString tooLong = tooLongMessage(ctx_.DM, QStringLiteral("Auditoriums"), QStringLiteral("number"), QStringLiteral("Название аудитории"), name); !tooLong.isEmpty()) {
         ctx_.ShowInfoMessage(tooLong);
         return;
     }

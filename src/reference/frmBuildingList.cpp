@@ -46,26 +46,40 @@ void TformBuildingList::ShowBuildingEditor(int mode) {
     showRowEditor(editor, mode);
 }
 
+// The refusal of deleting a building that has auditories, or empty when it has none.
+QString TformBuildingList::auditoriesRefusal(int id) {
+    TDM& dm = ctx.DM;
+    const int auditories = scalar(dm.connection(), QStringLiteral("SELECT COUNT(*) FROM rAuditory WHERE BuildingID = ?"), {id}).toInt();
+    if (auditories == 0)
+        return {};
+    const int lessons = scalar(dm.connection(),
+                               QStringLiteral("SELECT COUNT(*) FROM SCHSchedule s JOIN Auditoriums a ON a.id_auditorium = "
+                                              "s.AuditoryID WHERE a.id_korpus = ?"),
+                               {id})
+                            .toInt();
+    return QStringLiteral("Нельзя удалить текущий корпус, пока существует хоть одна запись аудитории этого корпуса.") +
+           QStringLiteral("\r\nАудиторий в корпусе: %1, занятий в них: %2.").arg(auditories).arg(lessons);
+}
+
 void TformBuildingList::ActionDeleteBuildingExecute() {
     if (!hasCurrentRow())
         return;
     const int id = list().integer(QStringLiteral("ID"));
     const QString name = list().text(QStringLiteral("BuildingName"));
+    // Refused before the question, as the auditory delete is: there is nothing to confirm.
+    if (const QString refusal = auditoriesRefusal(id); !refusal.isEmpty()) {
+        ctx.ShowInfoMessage(refusal);
+        return;
+    }
     if (!ctx.ui.confirmYesNo(QStringLiteral("Вы действительно хотите удалить корпус - ") + name + QStringLiteral("?")))
         return;
     TDM& dm = ctx.DM;
     dm.beginTransaction();
     try {
-        const int auditories = scalar(dm.connection(), QStringLiteral("SELECT COUNT(*) FROM rAuditory WHERE BuildingID = ?"), {id}).toInt();
-        if (auditories > 0) {
-            const int lessons = scalar(dm.connection(),
-                                       QStringLiteral("SELECT COUNT(*) FROM SCHSchedule s JOIN Auditoriums a ON a.id_auditorium = "
-                                                      "s.AuditoryID WHERE a.id_korpus = ?"),
-                                       {id})
-                                    .toInt();
+        // Asked again inside the transaction: an auditory another clerk added meanwhile counts too.
+        if (const QString refusal = auditoriesRefusal(id); !refusal.isEmpty()) {
             dm.rollback();
-            ctx.ShowInfoMessage(QStringLiteral("Нельзя удалить текущий корпус, пока существует хоть одна запись аудитории этого корпуса.") +
-                                QStringLiteral("\r\nАудиторий в корпусе: %1, занятий в них: %2.").arg(auditories).arg(lessons));
+            ctx.ShowInfoMessage(refusal);
             return;
         }
         dm.execute(QStringLiteral("DELETE FROM korpus WHERE id_korpus = ?"), {id});
@@ -101,7 +115,7 @@ void TformAddEditBuilding::cmdOKClick() {
         ctx_.ShowInfoMessage(QStringLiteral("Значение поля не введено - Корпус."));
         return;
     }
-    if (const QString tooLong = tooLongMessage(QStringLiteral("Название корпуса"), name, kBuildingNameLength); !tooLong.isEmpty()) {
+    if (const QString tooLong = tooLongMessage(ctx_.DM, QStringLiteral("korpus"), QStringLiteral("name_korpus"), QStringLiteral("Название корпуса"), name); !tooLong.isEmpty()) {
         ctx_.ShowInfoMessage(tooLong);
         return;
     }

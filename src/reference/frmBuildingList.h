@@ -27,6 +27,7 @@ protected:
 
 private:
     void ShowBuildingEditor(int mode);
+    QString auditoriesRefusal(int id);
     void updateActions();
 };
 

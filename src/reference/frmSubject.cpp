@@ -155,7 +155,8 @@ bool TformAddEditSubjectOfSpeciality::ShortNameIsUnique(const QString& shortName
 
 void TformAddEditSubjectOfSpeciality::cmdOKClick() {
     const QString shortName = EditSubjectShortName.trimmed();
-    if (const QString tooLong = tooLongMessage(QStringLiteral("Краткое название"), shortName, kSubjectShortNameLength);
+    if (const QString tooLong = tooLongMessage(ctx_.DM, QStringLiteral("SCHSubjectShortName"), QStringLiteral("SubjectShortName"),
+                                                  QStringLiteral("Краткое название"), shortName);
         !tooLong.isEmpty()) {
         ctx_.ShowInfoMessage(tooLong);
         return;

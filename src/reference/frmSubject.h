@@ -63,6 +63,9 @@ public:
 
     QString EditSubjectName;
 
+    // The list the search moves in.
+    const TformSubject& list() const { return list_; }
+
     void FormShow() { changedSearchString = true; }
     // The typed text changed: the next search scans anew.
     void EditSubjectNameChange() { changedSearchString = true; }

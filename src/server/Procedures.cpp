@@ -584,9 +584,9 @@ ProcResult schDayOffAuditoriesList(const QSqlDatabase& db, const Args& a) {
     const qint64 year = a.requiredInt(QStringLiteral("AcadYearID"));
     const int autumn = a.semesterFlag(QStringLiteral("IsSemestrAutumn"));
     return withDayOff(db,
-                      QStringLiteral("SELECT a.id_auditorium AS ID, a.number AS AuditoryName, "
-                                     "COALESCE(a.note, '') AS AuditoryType FROM Auditoriums a "
-                                     "WHERE a.id_korpus = ? ORDER BY a.number, a.id_auditorium"),
+                      // The type's name as the auditories' register shows it: one view gives both.
+                      QStringLiteral("SELECT a.ID, a.AuditoryName, a.AuditoryType FROM bAuditoryList a "
+                                     "WHERE a.BuildingID = ? ORDER BY a.AuditoryName, a.ID"),
                       {building},
                       QStringLiteral("SELECT d.AuditoryID, d.WeekDayID, d.PairNumber FROM SCHDayOffAuditories d "
                                      "JOIN Auditoriums a ON a.id_auditorium = d.AuditoryID "

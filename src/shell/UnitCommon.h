@@ -56,6 +56,10 @@ public:
     int PickedAuditoryID = 0;
     QString PickedAuditoryName;
 
+    // The last teacher search of "Преподаватели" (-1: none yet): the window opens on it again.
+    QString TeacherSearchText;
+    int TeacherSearchBy = -1;
+
     // The window registry: captions of the open numbered windows and their logic objects.
     std::array<QString, kWindowSlots> WindowCaptions;
     std::array<ChildWindow*, kWindowSlots> Windows{};

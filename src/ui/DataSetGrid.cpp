@@ -1,9 +1,11 @@
 #include "DataSetGrid.h"
 
+#include "QueryGrid.h"
 #include "reference/EditableDataSet.h"
 #include "shell/UnitCommon.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -49,21 +51,18 @@ private:
     QString column_;
 };
 
-// A text column no longer than its column holds, or a column that is not typed into.
+// A column that is typed into, or one that is not. A text longer than its column is taken as
+// typed or pasted, and refused with the column's limit when the row is posted.
 class TextDelegate : public QStyledItemDelegate {
 public:
-    TextDelegate(int maxLength, bool readOnly, QObject* parent) : QStyledItemDelegate(parent), maxLength_(maxLength), readOnly_(readOnly) {}
+    TextDelegate(bool readOnly, QObject* parent) : QStyledItemDelegate(parent), readOnly_(readOnly) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         if (readOnly_)
             return nullptr;
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor); line && maxLength_ > 0)
-            line->setMaxLength(maxLength_);
-        return editor;
+        return QStyledItemDelegate::createEditor(parent, option, index);
     }
 
 private:
-    int maxLength_;
     bool readOnly_;
 };
 
@@ -81,6 +80,18 @@ DataSetGrid::DataSetGrid(EditableDataSet& rows, AppContext& ctx, QList<DataSetCo
     QFont bold = view_->horizontalHeader()->font();
     bold.setBold(true);
     view_->horizontalHeader()->setFont(bold);
+    // The rows in the data set's order; a header click sorts them up, a second down and a third
+    // gives the data set's order back. Rows do not jump while a cell is typed into.
+    sorted_ = new QuerySortModel(this);
+    sorted_->setSortRole(Qt::EditRole);
+    sorted_->setDynamicSortFilter(false);
+    view_->setModel(sorted_);
+    view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    view_->horizontalHeader()->setSortIndicatorClearable(true);
+    view_->setSortingEnabled(true);
+    view_->viewport()->installEventFilter(this);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { currentRowChanged(current.isValid() ? current.row() : -1); });
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(2);
@@ -131,10 +142,31 @@ void DataSetGrid::run(const std::function<void()>& handler) {
     refresh();
 }
 
+QAbstractItemModel* DataSetGrid::shownRows() const { return sorted_; }
+
+int DataSetGrid::sourceRow(int viewRow) const {
+    if (!sorted_->sourceModel() || viewRow < 0 || viewRow >= sorted_->rowCount())
+        return -1;
+    return sorted_->mapToSource(sorted_->index(viewRow, 0)).row();
+}
+
+int DataSetGrid::viewRow(int sourceRow) const {
+    QAbstractItemModel* model = sorted_->sourceModel();
+    if (!model || sourceRow < 0 || sourceRow >= model->rowCount())
+        return -1;
+    return sorted_->mapFromSource(model->index(sourceRow, 0)).row();
+}
+
+bool DataSetGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::Resize && !refreshing_)
+        fitColumnsToContents(view_);
+    return QWidget::eventFilter(watched, event);
+}
+
 void DataSetGrid::configure() {
     QSqlTableModel* model = rows_.model();
     shownModel_ = model;
-    view_->setModel(model);
+    sorted_->setSourceModel(model);
     if (!model)
         return;
     const QSqlRecord record = model->record();
@@ -156,17 +188,16 @@ void DataSetGrid::configure() {
             view_->setItemDelegateForColumn(c, new LookupDelegate(rows_, col.column, view_));
         else
             view_->setItemDelegateForColumn(
-                c, new TextDelegate(rows_.maxLengths.value(col.column, 0), rows_.readOnlyColumns.contains(col.column, Qt::CaseInsensitive), view_));
+                c, new TextDelegate(rows_.readOnlyColumns.contains(col.column, Qt::CaseInsensitive), view_));
     }
-    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { currentRowChanged(current.isValid() ? current.row() : -1); });
     connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from) {
         if (!refreshing_)
             rows_.cellEdited(from.row(), from.column());
     });
 }
 
-void DataSetGrid::currentRowChanged(int row) {
+void DataSetGrid::currentRowChanged(int viewRow) {
+    const int row = sourceRow(viewRow);
     if (refreshing_ || row < 0 || row == rows_.currentRow())
         return;
     bool moved = false;
@@ -180,16 +211,18 @@ void DataSetGrid::refresh() {
     refreshing_ = true;
     if (shownModel_ != rows_.model())
         configure();
-    if (QAbstractItemModel* model = view_->model()) {
-        for (int row = 0; row < model->rowCount(); ++row)
-            view_->setRowHidden(row, rowShown_ && !rowShown_(row));
-        const int current = rows_.currentRow();
-        if (current >= 0 && current < model->rowCount() && view_->currentIndex().row() != current) {
+    if (sorted_->sourceModel()) {
+        for (int row = 0; row < sorted_->rowCount(); ++row)
+            view_->setRowHidden(row, rowShown_ && !rowShown_(sourceRow(row)));
+        const int current = viewRow(rows_.currentRow());
+        if (current >= 0 && view_->currentIndex().row() != current) {
             int column = view_->currentIndex().column();
             if (column < 0 || view_->isColumnHidden(column))
                 column = view_->horizontalHeader()->logicalIndex(0);
-            view_->setCurrentIndex(model->index(current, column));
+            view_->setCurrentIndex(sorted_->index(current, column));
         }
+        if (sorted_->rowCount() > 0)
+            fitColumnsToContents(view_);
     }
     for (const auto& [which, b] : buttons_) {
         const bool open = rows_.isOpen();

@@ -2,7 +2,9 @@
 // A grid over an editable data set (tt::EditableDataSet) with the navigator bar of the buttons a
 // window shows: cells are typed into in place (look-up columns as drop-downs, texts no longer
 // than their column), the row is posted when the clerk leaves it or presses "Записать", and a
-// refused post keeps the clerk on the row.
+// refused post keeps the clerk on the row. A click on a column's header sorts the shown rows as
+// the other grids do (the data set keeps its order; look-up columns sort by their key), and the
+// columns are as wide as what they show.
 
 #include <QWidget>
 #include <functional>
@@ -15,6 +17,7 @@ namespace tt {
 
 class AppContext;
 class EditableDataSet;
+class QuerySortModel;
 
 struct DataSetColumn {
     QString column;
@@ -28,6 +31,9 @@ public:
 
     DataSetGrid(EditableDataSet& rows, AppContext& ctx, QList<DataSetColumn> columns, int buttons, QWidget* parent = nullptr);
 
+    // The rows as the view shows them (sorted when the clerk clicked a header).
+    QAbstractItemModel* shownRows() const;
+
     QTableView* view() const { return view_; }
     QToolButton* button(Button which) const;
     // Rows the window shows (all when not set).
@@ -38,13 +44,21 @@ public:
 private:
     void run(const std::function<void()>& handler);
     void configure();
-    void currentRowChanged(int row);
+    void currentRowChanged(int viewRow);
+    // The data set's row at a row of the view, and back (-1: none).
+    int sourceRow(int viewRow) const;
+    int viewRow(int sourceRow) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     EditableDataSet& rows_;
     AppContext& ctx_;
     QList<DataSetColumn> columns_;
     QTableView* view_ = nullptr;
     QAbstractItemModel* shownModel_ = nullptr;
+    QuerySortModel* sorted_ = nullptr;
     QList<QPair<Button, QToolButton*>> buttons_;
     std::function<bool(int)> rowShown_;
     bool refreshing_ = false;

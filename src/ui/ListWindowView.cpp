@@ -4,10 +4,13 @@
 #include "FocusRing.h"
 #include "LogicDialog.h"
 #include "reference/ListWindow.h"
+#include "shell/QueryObject.h"
 #include "shell/UnitCommon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +23,23 @@
 #include <QVBoxLayout>
 
 namespace tt {
+
+QColor userLoginColour() { return QColor(192, 220, 192); }
+
+GridColumn changeDateColumn(const QueryObject& list, const QString& field) {
+    // SQLite gives the date as text, PostgreSQL as a date-time.
+    auto shown = [&list, field](int row) -> QVariant {
+        const QVariant value = list.value(row, field);
+        if (value.isNull())
+            return QString();
+        QDateTime when = value.toDateTime();
+        if (!when.isValid())
+            when = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return when.isValid() ? when.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : value.toString();
+    };
+    GridColumn column{QStringLiteral("Дата изменения"), {}, shown, Qt::AlignLeft | Qt::AlignVCenter, userLoginColour(), 110};
+    return column;
+}
 
 ListWindowView::ListWindowView(ListWindow& logic, AppContext& ctx, ListWindowLayout layout, QWidget* parent)
     : QWidget(parent), logic_(logic), ctx_(ctx), layout_(std::move(layout)) {
@@ -87,18 +107,29 @@ QWidget* ListWindowView::buildToolbar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(2);
-    int lastMenu = -1;
-    for (int i = 0; i < layout_.actions.size(); ++i) {
-        const ListAction& spec = layout_.actions.at(i);
-        if (spec.buttonCaption.isEmpty())
-            continue;
-        if (lastMenu >= 0 && spec.menu != lastMenu) {
+    QList<int> order = layout_.toolbar;
+    if (order.isEmpty()) {
+        int lastMenu = -1;
+        for (int i = 0; i < layout_.actions.size(); ++i) {
+            const ListAction& spec = layout_.actions.at(i);
+            if (spec.buttonCaption.isEmpty())
+                continue;
+            if (lastMenu >= 0 && spec.menu != lastMenu)
+                order << kSeparator;
+            lastMenu = spec.menu;
+            order << i;
+        }
+    }
+    for (const int i : order) {
+        if (i == kSeparator) {
             auto* separator = new QFrame;
+            separator->setObjectName(QStringLiteral("ToolSeparator"));
             separator->setFrameShape(QFrame::VLine);
             separator->setFrameShadow(QFrame::Sunken);
             row->addWidget(separator);
+            continue;
         }
-        lastMenu = spec.menu;
+        const ListAction& spec = layout_.actions.at(i);
         auto* b = new QToolButton;
         b->setObjectName(QStringLiteral("ToolButton") + spec.objectName.mid(spec.objectName.startsWith(QLatin1String("Action")) ? 6 : 0));
         b->setText(spec.buttonCaption);
@@ -115,6 +146,8 @@ QWidget* ListWindowView::buildToolbar() {
     row->addStretch(1);
     return bar;
 }
+
+QMenu* ListWindowView::popupMenu() const { return popup_; }
 
 QWidget* ListWindowView::buildFilters() {
     auto* panel = new QWidget;
@@ -171,15 +204,35 @@ void ListWindowView::buildMenus() {
     actionsMenu_->setObjectName(QStringLiteral("MenuActions"));
     editMenu_ = new QMenu(QStringLiteral("&Правка"));
     editMenu_->setObjectName(QStringLiteral("MenuEdit"));
+    auto addInOrder = [this](QMenu* menu, const QList<int>& order) {
+        for (const int i : order) {
+            if (i == kSeparator)
+                menu->addSeparator();
+            else if (i >= 0 && i < actions_.size())
+                menu->addAction(actions_.at(i));
+        }
+    };
+    if (!layout_.popupSubmenu.isEmpty()) {
+        QMenu* submenu = popup_->addMenu(QStringLiteral("&Действия"));
+        submenu->setObjectName(QStringLiteral("PopupActions"));
+        addInOrder(submenu, layout_.popupSubmenu);
+    }
     int lastMenu = -1;
     for (int i = 0; i < layout_.actions.size(); ++i) {
         const int menu = layout_.actions.at(i).menu;
-        if (lastMenu >= 0 && menu != lastMenu)
-            popup_->addSeparator();
+        if (layout_.popup.isEmpty()) {
+            if (lastMenu >= 0 && menu != lastMenu)
+                popup_->addSeparator();
+            popup_->addAction(actions_.at(i));
+        }
         lastMenu = menu;
-        popup_->addAction(actions_.at(i));
-        (menu == kEditMenu ? editMenu_ : actionsMenu_)->addAction(actions_.at(i));
+        if (menu != kEditMenu)
+            actionsMenu_->addAction(actions_.at(i));
+        else if (layout_.editMenu.isEmpty())
+            editMenu_->addAction(actions_.at(i));
     }
+    addInOrder(popup_, layout_.popup);
+    addInOrder(editMenu_, layout_.editMenu);
 }
 
 QList<QPair<int, QMenu*>> ListWindowView::mergedMenus() const {
@@ -189,6 +242,12 @@ QList<QPair<int, QMenu*>> ListWindowView::mergedMenus() const {
     if (!editMenu_->isEmpty())
         menus.append({kEditMenu, editMenu_});
     return menus;
+}
+
+void ListWindowView::refreshViewsOf(const ListWindow& logic) {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* view = qobject_cast<ListWindowView*>(widget); view && &view->logic() == &logic)
+            view->refreshFromLogic();
 }
 
 void ListWindowView::run(const std::function<void()>& handler) {

@@ -36,6 +36,9 @@ struct ListFilter {
     int minimumChars = 12;
 };
 
+// A separator line in the orders of a window's tool bar and menus.
+inline constexpr int kSeparator = -1;
+
 // The menus an action goes into.
 inline constexpr int kActionsMenu = 10;  // "Действия"
 inline constexpr int kEditMenu = 11;     // "Правка"
@@ -61,8 +64,22 @@ struct ListWindowLayout {
     QList<ListAction> actions;
     int openAction = -1;    // the action of Enter and of a double click on a row (-1: none)
     int deleteAction = -1;  // the action of the Delete key (-1: none)
+    // Where a window orders its actions otherwise (indexes into actions, kSeparator a line):
+    // the tool bar's buttons; the "Правка" menu; the popup menu, with the actions of
+    // popupSubmenu gathered in a submenu "Действия" at its top. Empty: the actions in their order,
+    // a line between those of different menus.
+    QList<int> toolbar;
+    QList<int> editMenu;
+    QList<int> popup;
+    QList<int> popupSubmenu;
     QSize size{900, 560};   // the window's first size in the main window
 };
+
+// Who changed a row and when: the columns on the light green of the original windows.
+QColor userLoginColour();
+// The "Дата изменения" column of a list: the date as the clerk reads it everywhere
+// ("14.12.2026 01:05"), on the user-login colour.
+GridColumn changeDateColumn(const QueryObject& list, const QString& field);
 
 class ListWindowView : public QWidget, public MergeableWindow, public LogicView {
     Q_OBJECT
@@ -72,9 +89,16 @@ public:
 
     QueryGrid* grid() const { return grid_; }
     QAction* action(const QString& objectName) const;
+    const ListWindow& logic() const { return logic_; }
+
+    // Shows the state of a list again in every open window of it: a dialog that moves the
+    // list's row (a search) shows the row at once, while the dialog is still open.
+    static void refreshViewsOf(const ListWindow& logic);
 
     void refreshFromLogic() override;
     QList<QPair<int, QMenu*>> mergedMenus() const override;
+    // The popup menu of the list.
+    QMenu* popupMenu() const;
 
     // Runs a handler of the logic and shows its outcome.
     void run(const std::function<void()>& handler);

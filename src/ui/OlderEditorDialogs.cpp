@@ -197,8 +197,6 @@ NewTeachersDialog::NewTeachersDialog(TForm11& logic, AppContext& ctx, QWidget* p
     firstName_->setObjectName(QStringLiteral("Edit3"));
     patronymic_ = new QLineEdit;
     patronymic_->setObjectName(QStringLiteral("Edit4"));
-    for (QLineEdit* e : {surname_, firstName_, patronymic_})
-        e->setMaxLength(50);
     kafedra_ = choiceCombo(QStringLiteral("cbKafedra"));
     kafedra_->setMinimumContentsLength(30);
     form->addRow(QStringLiteral("Фамилия:"), surname_);

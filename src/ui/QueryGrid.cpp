@@ -3,12 +3,17 @@
 #include "shell/QueryObject.h"
 
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tt {
 
@@ -51,6 +56,20 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.alignment);
+    case Qt::ForegroundRole: {
+        const auto style = textStyles_.constFind(index.column());
+        if (style == textStyles_.cend() || !style->first.isValid())
+            return {};
+        return style->first;
+    }
+    case Qt::FontRole: {
+        const auto style = textStyles_.constFind(index.column());
+        if (style == textStyles_.cend() || !style->second)
+            return {};
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     case Qt::BackgroundRole: {
         if (column.background.isValid())
             return column.background;
@@ -122,6 +141,69 @@ bool QuerySortModel::lessThan(const QModelIndex& left, const QModelIndex& right)
     return valueLessThan(left.data(sortRole()), right.data(sortRole()));
 }
 
+void fitColumnsToContents(QTableView* view) {
+    QAbstractItemModel* model = view ? view->model() : nullptr;
+    if (!model)
+        return;
+    QHeaderView* header = view->horizontalHeader();
+    header->setStretchLastSection(false);
+    // Room for the cell's margins and, in the title, for the sort arrow.
+    const int padding = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 10;
+    const int arrow = view->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 6;
+    const QFontMetrics titleMetrics(header->font());
+    // Enough rows to see how wide a column's values are; a long list shows the same kinds of value.
+    const int rows = std::min(model->rowCount(), 500);
+    QList<int> columns;
+    QList<int> need;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        int width = titleMetrics.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) + padding + arrow;
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(view->itemDelegateForColumn(c));
+        if (!delegate)
+            delegate = qobject_cast<QStyledItemDelegate*>(view->itemDelegate());
+        for (int r = 0; r < rows; ++r) {
+            if (view->isRowHidden(r))
+                continue;
+            const QModelIndex index = model->index(r, c);
+            const QVariant value = index.data(Qt::DisplayRole);
+            if (!value.isValid())
+                continue;
+            const QString text = delegate ? delegate->displayText(value, view->locale()) : value.toString();
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
+            width = std::max(width, metrics.horizontalAdvance(text) + padding);
+        }
+        columns << c;
+        need << width;
+    }
+    if (columns.isEmpty())
+        return;
+    const int available = view->viewport()->width();
+    int total = 0;
+    for (int w : need)
+        total += w;
+    if (total <= available) {
+        // The column of the longest texts takes the rest.
+        const auto widest = std::max_element(need.begin(), need.end());
+        *widest += available - total;
+    } else {
+        // Short values (dates, codes, numbers) keep their width; the long texts share the rest.
+        constexpr int kShort = 170;
+        int fixed = 0;
+        int longTotal = 0;
+        for (int w : need)
+            (w <= kShort ? fixed : longTotal) += w;
+        const int room = std::max(available - fixed, 0);
+        if (longTotal > 0 && room < longTotal)
+            for (int& w : need)
+                if (w > kShort)
+                    w = std::max(kShort, int(qint64(w) * room / longTotal));
+    }
+    for (int i = 0; i < columns.size(); ++i)
+        header->resizeSection(columns.at(i), need.at(i));
+}
+
 QueryGrid::QueryGrid(QueryObject& query, QList<GridColumn> columns, int countColumn, QWidget* parent)
     : QWidget(parent), query_(query), countColumn_(countColumn) {
     QList<int> widths;
@@ -148,6 +230,7 @@ QueryGrid::QueryGrid(QueryObject& query, QList<GridColumn> columns, int countCol
         if (widths.at(i) > 0)
             view_->setColumnWidth(i, widths.at(i));
     view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
     // The rows come in the query's order; a header click sorts them up, a second down and a
     // third gives the query's order back.
     view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -216,7 +299,15 @@ void QueryGrid::refresh() {
     }
     refreshing_ = false;
     count_->setText(QStringLiteral("Всего: %1").arg(model_->rowCount()));
+    fitColumns();
     placeCount();
+}
+
+void QueryGrid::fitColumns() {
+    // Before the first rows the columns keep the widths they were given.
+    if (model_->rowCount() == 0)
+        return;
+    fitColumnsToContents(view_);
 }
 
 void QueryGrid::currentRowChanged(int viewRow) {
@@ -246,6 +337,8 @@ void QueryGrid::placeCount() {
 bool QueryGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         placeCount();
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     return QWidget::eventFilter(watched, event);
 }
 

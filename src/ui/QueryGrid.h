@@ -29,8 +29,14 @@ struct GridColumn {
     std::function<QVariant(int row)> calculated;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QColor background;  // invalid: the grid's own
-    int width = 0;      // 0: fitted to the contents
+    int width = 0;      // the width the grid starts with before it has rows; then fitted to the contents
 };
+
+// Sizes the shown columns of a grid to what they show: each as wide as its title and its widest
+// value (dates, numbers and short codes whole); the width left over goes to the column of the
+// longest texts, and when the grid is too narrow for all, the columns of long texts share what
+// the short ones leave (their whole text is a hover away).
+void fitColumnsToContents(QTableView* view);
 
 class QueryTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -43,6 +49,8 @@ public:
     void reload();
     // The column whose values order a calculated column (a name shown for a code sorts by the code).
     void setSortField(int column, const QString& field) { sortFields_.insert(column, field); }
+    // A column's text in a colour of its own, bold or not.
+    void setColumnText(int column, const QColor& colour, bool bold) { textStyles_.insert(column, {colour, bold}); }
 
     // The value a column sorts by: the query's own value, not the trimmed text shown.
     static constexpr int SortRole = Qt::UserRole + 1;
@@ -57,6 +65,7 @@ private:
     QList<GridColumn> columns_;
     std::function<QColor(int row)> rowBackground_;
     QHash<int, QString> sortFields_;
+    QHash<int, QPair<QColor, bool>> textStyles_;
 };
 
 // The order a header click gives: numbers as numbers, texts in Russian alphabetical order (digits
@@ -91,6 +100,7 @@ public:
     // Header clicks sort unless switched off (a grid whose order is its meaning, like a week).
     void setSortingEnabled(bool on);
     void setSortField(int column, const QString& field) { model_->setSortField(column, field); }
+    void setColumnText(int column, const QColor& colour, bool bold) { model_->setColumnText(column, colour, bold); }
     // The query's row shown at a row of the view, and back (-1: none).
     int queryRow(int viewRow) const;
     int viewRow(int queryRow) const;
@@ -107,6 +117,7 @@ protected:
 
 private:
     void placeCount();
+    void fitColumns();
     void currentRowChanged(int viewRow);
     void showCurrentRow();
 

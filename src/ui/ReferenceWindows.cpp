@@ -23,28 +23,13 @@ namespace tt {
 namespace {
 
 const Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-// Who changed a row and when: the columns on the light green of the original windows.
-const QColor kUserLoginColour(192, 220, 192);
+const QColor kUserLoginColour = userLoginColour();
 
-// A change date as the clerk reads it; SQLite gives it as text, PostgreSQL as a date-time.
-QVariant changeDate(const QVariant& value) {
-    if (value.isNull())
-        return QString();
-    QDateTime when = value.toDateTime();
-    if (!when.isValid())
-        when = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return when.isValid() ? when.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : value.toString();
-}
-
-GridColumn changeDateColumn(const QueryObject& list, const QString& field) {
-    return GridColumn{QStringLiteral("Дата изменения"), {}, [&list, field](int row) { return changeDate(list.value(row, field)); },
-                      kLeft, kUserLoginColour, 110};
-}
-
-QLineEdit* nameBox(const QString& objectName, int length) {
+// A box of a name. It takes a text of any length, pasted too: a text longer than its column is
+// refused with the column's limit when the dialog writes, never cut without a word.
+QLineEdit* nameBox(const QString& objectName) {
     auto* box = new QLineEdit;
     box->setObjectName(objectName);
-    box->setMaxLength(length);
     box->setMinimumWidth(320);
     return box;
 }
@@ -134,6 +119,11 @@ std::unique_ptr<QWidget> subjectsWindow(TformSubject& w, AppContext& ctx) {
                    QKeySequence(Qt::CTRL | Qt::Key_G), u'Ф', kEditMenu, QStringLiteral("Фильтр"), &w.fltFiltered},
         ListAction{&w.ActionRefresh, QStringLiteral("ActionRefresh"), [&w] { w.ActionRefreshExecute(); },
                    QKeySequence(Qt::Key_F5), u'О', kEditMenu, QStringLiteral("Обновить")}};
+    // Add, Edit, Delete | Refresh | Search, Filter; the popup gathers the first three in "Действия".
+    layout.toolbar = {0, 1, 2, kSeparator, 5, kSeparator, 3, 4};
+    layout.editMenu = {3, 4, kSeparator, 5};
+    layout.popupSubmenu = {0, 1, 2};
+    layout.popup = {3, 4, 5};
     layout.openAction = 1;
     layout.size = QSize(880, 560);
     return std::make_unique<ListWindowView>(w, ctx, std::move(layout));
@@ -147,7 +137,7 @@ std::unique_ptr<QWidget> subjectsWindow(TformSubject& w, AppContext& ctx) {
 
 BuildingDialog::BuildingDialog(TformAddEditBuilding& logic, AppContext& ctx, QWidget* parent)
     : LogicDialog(logic, ctx, parent), logic_(logic) {
-    name_ = nameBox(QStringLiteral("EditBuildingName"), kBuildingNameLength);
+    name_ = nameBox(QStringLiteral("EditBuildingName"));
     auto* form = new QFormLayout;
     auto* label = new QLabel(QStringLiteral("&Корпус"));
     label->setBuddy(name_);
@@ -175,7 +165,7 @@ void BuildingDialog::refreshFromLogic() {
 
 AuditoryDialog::AuditoryDialog(TformAddEditAuditory& logic, AppContext& ctx, QWidget* parent)
     : LogicDialog(logic, ctx, parent), logic_(logic) {
-    name_ = nameBox(QStringLiteral("EditAuditoryName"), kAuditoryNameLength);
+    name_ = nameBox(QStringLiteral("EditAuditoryName"));
     building_ = readOnlyBox(QStringLiteral("EditBuildingName"));
     type_ = choiceCombo(QStringLiteral("cbAuditoryType"));
     auto* form = new QFormLayout;
@@ -216,7 +206,7 @@ SubjectShortNameDialog::SubjectShortNameDialog(TformAddEditSubjectOfSpeciality& 
     : LogicDialog(logic, ctx, parent), logic_(logic) {
     subject_ = readOnlyBox(QStringLiteral("EditSubjectName"));
     subject_->setMinimumWidth(420);
-    shortName_ = nameBox(QStringLiteral("EditSubjectShortName"), kSubjectShortNameLength);
+    shortName_ = nameBox(QStringLiteral("EditSubjectShortName"));
     auto* form = new QVBoxLayout;
     form->addWidget(new QLabel(QStringLiteral("Название дисциплины")));
     form->addWidget(subject_);
@@ -245,7 +235,7 @@ void SubjectShortNameDialog::refreshFromLogic() {
 SubjectFilterDialog::SubjectFilterDialog(TformFilterSubject& logic, AppContext& ctx, QWidget* parent)
     : LogicDialog(logic, ctx, parent), logic_(logic) {
     setWindowTitle(TformFilterSubject::caption());
-    name_ = nameBox(QStringLiteral("EditSubjectName"), 300);
+    name_ = nameBox(QStringLiteral("EditSubjectName"));
     auto* frame = new QGroupBox(QStringLiteral("Данные фильтрации"));
     auto* form = new QFormLayout(frame);
     auto* label = new QLabel(QStringLiteral("&Дисциплина"));
@@ -276,7 +266,7 @@ void SubjectFilterDialog::refreshFromLogic() { show::text(name_, logic_.EditSubj
 SubjectSearchDialog::SubjectSearchDialog(TformSearchSubject& logic, AppContext& ctx, QWidget* parent)
     : LogicDialog(logic, ctx, parent), logic_(logic) {
     setWindowTitle(TformSearchSubject::caption());
-    name_ = nameBox(QStringLiteral("EditSubjectName"), 300);
+    name_ = nameBox(QStringLiteral("EditSubjectName"));
     auto* frame = new QGroupBox(QStringLiteral("Поиск предмета"));
     auto* inFrame = new QVBoxLayout(frame);
     auto* form = new QFormLayout;
@@ -313,7 +303,11 @@ SubjectSearchDialog::SubjectSearchDialog(TformSearchSubject& logic, AppContext& 
 void SubjectSearchDialog::startLogic() { logic_.FormShow(); }
 void SubjectSearchDialog::pushToLogic() { logic_.EditSubjectName = name_->text(); }
 void SubjectSearchDialog::cancelLogic() { logic_.cmdCloseClick(); }
-void SubjectSearchDialog::refreshFromLogic() { show::text(name_, logic_.EditSubjectName); }
+void SubjectSearchDialog::refreshFromLogic() {
+    show::text(name_, logic_.EditSubjectName);
+    // The found row is the list's current row: the list shows it behind the dialog at once.
+    ListWindowView::refreshViewsOf(logic_.list());
+}
 
 void registerReferenceWindows(AppContext& ctx) {
     registerChildWindow<TformBuildingList>(&buildingsWindow);

@@ -44,8 +44,10 @@ std::unique_ptr<QWidget> studyPlanWindow(TformStudyPlan& w, AppContext& ctx) {
     layout.columns = {GridColumn{QStringLiteral("Дисциплина"), QStringLiteral("disciplineName"), {}, kLeft, {}, 316},
                       GridColumn{QStringLiteral("Вид экзаменации"), QStringLiteral("examinationName"), {}, kLeft, {}, 150},
                       GridColumn{QStringLiteral("Кафедра"), QStringLiteral("kafedraName"), {}, kLeft, {}, 150},
-                      GridColumn{QStringLiteral("Пользователь"), QStringLiteral("ZUR_user"), {}, kLeft, {}, 130},
-                      GridColumn{QStringLiteral("Дата изменения"), QStringLiteral("ZUR_update"), {}, kLeft, {}, 0}};
+                      GridColumn{QStringLiteral("Пользователь"), QStringLiteral("ZUR_user"), {}, kLeft, userLoginColour(), 130},
+                      changeDateColumn(w.list(), QStringLiteral("ZUR_update"))};
+    // The footer row has no totals in this window.
+    layout.countColumn = -1;
     layout.actions = {ListAction{&w.ActionRefresh, QStringLiteral("ActionRefresh"), [&w] { w.ActionRefreshExecute(); },
                                  QKeySequence(Qt::Key_F5), u'О', kEditMenu, QStringLiteral("Обновить")}};
     layout.size = QSize(1000, 600);
@@ -113,7 +115,9 @@ PlanViewerDialog::PlanViewerDialog(TForm5& logic, AppContext& ctx, QWidget* pare
                            centred(QStringLiteral("Сем."), QStringLiteral("seminar"), 40),
                            centred(QStringLiteral("Срс."), QStringLiteral("srs"), 30),
                            centred(QStringLiteral("Всего"), QStringLiteral("vsego"), 50)},
-                          2);
+                          -1);
+    // The total of a row in navy bold.
+    grid_->setColumnText(11, QColor(0, 0, 128), true);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     grid_->setMinimumHeight(260);
     connect(grid_, &QueryGrid::rowActivated, this, [this] { callLogic([this] { logic_.DBGrid1DblClick(); }); });

@@ -97,7 +97,8 @@ TEST_P(DayOff, TeachersListSummarisesTheirSlotsAndTheEditorRewritesThemInFourSta
         EXPECT_TRUE(e.closed());
     });
     w->ActionEditDayOffEmployeesExecute();
-    EXPECT_LE(sent, 4);
+    // One read of the lessons in the newly declared slots, then the save's four.
+    EXPECT_LE(sent, 5);
     QList<int> expected;
     for (int pair = 1; pair <= 11; ++pair)
         expected << 100 + pair;
@@ -254,6 +255,72 @@ TEST_P(DayOff, GroupsAreChosenThroughFacultyFormDirectionAndSpeciality) {
     EXPECT_EQ(ctx->RememberedDepartmentID, QStringLiteral("2"));
 }
 
+// Declaring a slot where the teacher (group, auditory) already has a lesson asks first, listing
+// the lessons: No writes nothing and keeps the editor open, Yes saves the slots.
+TEST_P(DayOff, DeclaringASlotWhereLessonsStandListsThemAndAsksFirst) {
+    LessonSpec lesson;
+    lesson.day = 2;
+    lesson.pair = 3;
+    lesson.teacher = 1;
+    lesson.auditory = 1;
+    insertLesson(db(), lesson);
+    LessonSpec elsewhere = lesson;  // another slot: not listed
+    elsewhere.day = 5;
+    insertLesson(db(), elsewhere);
+    const QString question = QStringLiteral(
+        "В объявляемые нерабочие дни уже стоят занятия (1):\r\n"
+        "Вт, 3 пара: ИВТ-11 — лек Математический анализ, Петров П.П., ауд. 101\r\n\r\n"
+        "Сохранить нерабочие дни всё равно? Занятия останутся на своих местах.");
+    struct Case {
+        const char* form;
+        const char* table;
+        const char* column;
+    };
+    for (const Case& c : {Case{"TformAddEditDayOffEmployee", "SCHDayOffEmployees", "EmployeeID"},
+                          Case{"TformAddEditDayOffGroup", "SCHDayOffGroups", "GroupID"},
+                          Case{"TformAddEditDayOffAuditory", "SCHDayOffAuditories", "AuditoryID"}}) {
+        SCOPED_TRACE(c.form);
+        const QString form = QString::fromLatin1(c.form);
+        const QString table = QString::fromLatin1(c.table);
+        const QString column = QString::fromLatin1(c.column);
+        std::unique_ptr<DayOffListWindow> w;
+        if (form.endsWith(QLatin1String("Employee")))
+            w = openWindow<TformDayOffEmployees>();
+        else if (form.endsWith(QLatin1String("Group")))
+            w = openWindow<TformDayOffGroups>();
+        else
+            w = openWindow<TformDayOffAuditories>();
+        ASSERT_TRUE(w->hasCurrentRow());  // the first row: Петров, ИВТ-11, 101
+        ui.clear();
+        bool scriptRan = false;
+        scriptSlotEditor(form, [&](TformAddEditDayOff& e) {
+            e.DBGridDayOffTV.set(2, 3, true);  // the lesson's slot
+            e.DBGridDayOffTV.set(4, 1, true);  // a free one
+            ui.answers = {MsgResult::No};
+            e.cmdOKClick();
+            EXPECT_FALSE(e.closed());
+            ASSERT_EQ(ui.shown.size(), 1);
+            EXPECT_EQ(ui.lastText(), question);
+            EXPECT_TRUE(storedSlots(table, column, 1).isEmpty());
+            ui.answers = {MsgResult::Yes};
+            e.cmdOKClick();
+            EXPECT_TRUE(e.closed());
+            EXPECT_EQ(ui.shown.size(), 2);
+            scriptRan = true;
+        });
+        w->ActionEditExecute();
+        EXPECT_EQ(ui.dialogsShown, QStringList{form});
+        EXPECT_TRUE(scriptRan);
+        EXPECT_EQ(storedSlots(table, column, 1), (QList<int>{203, 401}));
+        // Saved again unchanged, the declared slots are not asked about again.
+        ui.clear();
+        scriptSlotEditor(form, [](TformAddEditDayOff& e) { e.cmdOKClick(); });
+        w->ActionEditExecute();
+        EXPECT_TRUE(ui.shown.isEmpty()) << ui.lastText().toStdString();
+        EXPECT_EQ(storedSlots(table, column, 1), (QList<int>{203, 401}));
+    }
+}
+
 // A slot declared through each window refuses a lesson there, naming the teacher, group or auditory.
 TEST_P(DayOff, ADeclaredSlotRefusesALessonThere) {
     struct Case {
@@ -307,6 +374,7 @@ TEST_P(DayOff, ATeacherDeletedWhileTheEditorIsOpenIsNotWrittenFor) {
     insertDayOff(db(), QStringLiteral("SCHDayOffEmployees"), 2, 1, 1);
     auto w = openWindow<TformDayOffEmployees>();
     w->ADOQDayOffEmployees.setRecNo(1);
+    bool scriptRan = false;
     for (const bool clearAll : {false, true}) {
         SCOPED_TRACE(clearAll ? "cleared grid" : "marked grid");
         ui.clear();
@@ -322,8 +390,13 @@ TEST_P(DayOff, ATeacherDeletedWhileTheEditorIsOpenIsNotWrittenFor) {
             e.cmdOKClick();
             EXPECT_FALSE(e.closed());
             EXPECT_EQ(ui.lastText(), QStringLiteral("Преподаватель удалён другим пользователем. Ничего не записано."));
+            scriptRan = true;
         });
+        scriptRan = false;
         w->ActionEditDayOffEmployeesExecute();
+        // The editor was shown and its script ran to the end: the checks above were made.
+        EXPECT_EQ(ui.dialogsShown, QStringList{QStringLiteral("TformAddEditDayOffEmployee")});
+        EXPECT_TRUE(scriptRan);
         EXPECT_EQ(storedSlots(QStringLiteral("SCHDayOffEmployees"), QStringLiteral("EmployeeID"), 2), QList<int>{101});
     }
 }
@@ -340,9 +413,13 @@ TEST_P(DayOff, AFailedWriteRollsBackAndKeepsTheEditorOpen) {
         exec(db(), QStringLiteral("CREATE TRIGGER no_pair_11 BEFORE INSERT ON SCHDayOffAuditories FOR EACH ROW "
                                   "EXECUTE FUNCTION no_pair_11()"));
     }
+    exec(db(), QStringLiteral("INSERT INTO bAuditoryType (ID, AuditoryType) VALUES (1, 'Лекционная')"));
+    exec(db(), QStringLiteral("UPDATE Auditoriums SET AuditoryTypeID = 1 WHERE id_auditorium = 1"));
     auto w = openWindow<TformDayOffAuditories>();
     ASSERT_EQ(w->ADOQDayOffAuditories.text(QStringLiteral("AuditoryName")), QStringLiteral("101"));
-    EXPECT_EQ(w->ADOQDayOffAuditories.text(QStringLiteral("AuditoryType")), QStringLiteral("лекционная"));
+    // The type as the auditories' register names it.
+    EXPECT_EQ(w->ADOQDayOffAuditories.text(QStringLiteral("AuditoryType")), QStringLiteral("Лекционная"));
+    bool scriptRan = false;
     scriptSlotEditor(QStringLiteral("TformAddEditDayOffAuditory"), [&](TformAddEditDayOff& e) {
         e.DBGridDayOffTV.set(1, 11, true);
         const SlotMarks marks = e.DBGridDayOffTV;
@@ -352,8 +429,13 @@ TEST_P(DayOff, AFailedWriteRollsBackAndKeepsTheEditorOpen) {
         EXPECT_TRUE(ui.lastText().contains(QStringLiteral("пара 11 запрещена")));
         EXPECT_TRUE(ui.lastText().endsWith(QStringLiteral(">>")));
         EXPECT_EQ(e.DBGridDayOffTV, marks);
+        scriptRan = true;
     });
+    ui.clear();
     w->ActionEditDayOffAuditoriesExecute();
+    // The editor was shown and its script ran to the end: the checks above were made.
+    EXPECT_EQ(ui.dialogsShown, QStringList{QStringLiteral("TformAddEditDayOffAuditory")});
+    EXPECT_TRUE(scriptRan);
     EXPECT_EQ(storedSlots(QStringLiteral("SCHDayOffAuditories"), QStringLiteral("AuditoryID"), 1), QList<int>{404});
     EXPECT_FALSE(dm.inTransaction());
 }

@@ -31,6 +31,12 @@ TEST_P(OlderEditors, AuditoriesAreAddedToTheChosenBuildingAndPostedOneRowAtATime
     TForm1 form(*ctx);
     form.FormCreate();
     EXPECT_EQ(form.DBLookupComboBox1.items, (QStringList{"Главный корпус", "Корпус 3"}));
+    // No building chosen yet: no auditories listed, and none can be added.
+    EXPECT_FALSE(form.DBLookupComboBox1.chosen());
+    EXPECT_FALSE(form.ADOQ_Auditorium.isOpen());
+    EXPECT_FALSE(form.ADOQ_Auditorium.insert());
+    form.DBLookupComboBox1.index = 0;
+    form.DBLookupComboBox1Click();
     EXPECT_EQ(form.ADOQ_Auditorium.rowCount(), 2);
     EXPECT_EQ(form.ADOQ_Auditorium.lookups.value(QStringLiteral("specific")).text(1), QStringLiteral("Лекционная"));
     form.DBLookupComboBox1.index = 1;
@@ -83,6 +89,64 @@ TEST_P(OlderEditors, AuditoriesAreAddedToTheChosenBuildingAndPostedOneRowAtATime
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Auditoriums WHERE id_korpus = 3")), 1);
 }
 
+// What a cell takes is what its column takes: a text longer than the column is refused with the
+// column's limit (never cut), a number column takes numbers only (a decimal comma too), and an
+// emptied number is no value. A refused post writes nothing.
+TEST_P(OlderEditors, CellsTakeWhatTheirColumnsTakeOrAreRefusedWithTheReason) {
+    TForm1 form(*ctx);
+    form.FormCreate();
+    form.DBLookupComboBox1.index = 0;
+    form.DBLookupComboBox1Click();
+    TForm10 extra(*ctx);
+    extra.FormCreate();
+    ASSERT_TRUE(extra.ADOQ_SCHSchedule_discp_pasp.insert());
+    ASSERT_TRUE(extra.ADOQ_SCHSchedule_discp_pasp.setValue(QStringLiteral("p34"), QStringLiteral("Практика")));
+    ASSERT_TRUE(extra.ADOQ_SCHSchedule_discp_pasp.post());
+    const QString long300(300, QChar(0x0416));  // "Ж" × 300
+    struct Case {
+        EditableDataSet* rows;
+        const char* table;
+        const char* key;
+        const char* column;
+        QVariant typed;
+        QString refusal;   // empty: written
+        QString stored;    // the column as stored afterwards ("-": no value)
+    };
+    for (const Case& c : {
+             Case{&form.ADOQ_Auditorium, "Auditoriums", "id_auditorium", "contain", QStringLiteral("abc"),
+                  QStringLiteral("Поле «Вместимость» должно быть целым числом (введено «abc»)."), QStringLiteral("-")},
+             Case{&form.ADOQ_Auditorium, "Auditoriums", "id_auditorium", "contain", QStringLiteral(" 45 "), {}, QStringLiteral("45")},
+             Case{&form.ADOQ_Auditorium, "Auditoriums", "id_auditorium", "square", QStringLiteral("12,5"), {}, QStringLiteral("12.5")},
+             Case{&form.ADOQ_Auditorium, "Auditoriums", "id_auditorium", "square", QStringLiteral("двенадцать"),
+                  QStringLiteral("Поле «Площадь» должно быть числом (введено «двенадцать»)."), QStringLiteral("12.5")},
+             Case{&form.ADOQ_Auditorium, "Auditoriums", "id_auditorium", "square", QString(), {}, QStringLiteral("-")},
+             Case{&form.ADOQ_Auditorium, "Auditoriums", "id_auditorium", "number", long300,
+                  QStringLiteral("Поле «Аудитория» длиннее 100 символов (введено 300)."), QStringLiteral("101")},
+             Case{&form.ADOQ_korpus, "korpus", "id_korpus", "adress", long300,
+                  QStringLiteral("Поле «Адресс (расположение данного корпуса)» длиннее 250 символов (введено 300)."), QStringLiteral("-")},
+             Case{&form.ADOQ_kafedra, "kafedra", "id_kafedra", "f1", long300,
+                  QStringLiteral("Поле «Полное название кафедры» длиннее 200 символов (введено 300)."),
+                  QStringLiteral("Кафедра прикладной математики")},
+             Case{&extra.ADOQ_SCHSchedule_discp_pasp, "SCHSchedule_discp_pasp", "id_discip_rast", "p34", long300,
+                  QStringLiteral("Поле «Название дисциплины» длиннее 150 символов (введено 300)."), QStringLiteral("Практика")},
+         }) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.column), c.typed.toString().left(12)).toStdString());
+        const QVariant key = c.rows->value(QString::fromLatin1(c.key));
+        ASSERT_TRUE(key.isValid());
+        ui.clear();
+        ASSERT_TRUE(c.rows->setValue(QString::fromLatin1(c.column), c.typed));
+        EXPECT_EQ(c.rows->post(), c.refusal.isEmpty());
+        EXPECT_EQ(ui.lastText(), c.refusal);
+        EXPECT_EQ(c.rows->hasPendingRow(), !c.refusal.isEmpty());
+        c.rows->cancel();
+        const QString stored = scalar(db(), QStringLiteral("SELECT COALESCE(CAST(%1 AS VARCHAR(300)), '-') FROM %2 WHERE %3 = ?")
+                                                .arg(QString::fromLatin1(c.column), QString::fromLatin1(c.table), QString::fromLatin1(c.key)),
+                                            {key})
+                                   .toString();
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
 // A row that other data uses is not deleted, and the message says what uses it.
 TEST_P(OlderEditors, RowsInUseAreNotDeleted) {
     LessonSpec lesson;
@@ -95,6 +159,8 @@ TEST_P(OlderEditors, RowsInUseAreNotDeleted) {
     exec(db(), QStringLiteral("UPDATE SCHSchedule SET SubjectID = 900000001 WHERE ID = ?"), {practiceLesson});
     TForm1 form(*ctx);
     form.FormCreate();
+    form.DBLookupComboBox1.index = 0;
+    form.DBLookupComboBox1Click();
     TForm10 extra(*ctx);
     extra.FormCreate();
     struct Case {
@@ -115,8 +181,11 @@ TEST_P(OlderEditors, RowsInUseAreNotDeleted) {
         SCOPED_TRACE(c.rows->name().toStdString());
         ASSERT_TRUE(c.rows->locate(QString::fromLatin1(c.key), c.id));
         const int before = c.rows->rowCount();
+        ui.clear();
         ui.answers = {MsgResult::Yes};
         EXPECT_FALSE(c.rows->remove());
+        // Refused at once: no question comes before the refusal.
+        ASSERT_EQ(ui.shown.size(), 1);
         EXPECT_EQ(ui.lastText(), c.refusal);
         EXPECT_EQ(c.rows->rowCount(), before);
     }
@@ -190,6 +259,17 @@ TEST_P(OlderEditors, ANewTeacherNeedsASearchANameAndADepartmentAndThenThePickers
     EXPECT_EQ(form.ADOQ_teacher.recordCount(), 2);
     EXPECT_TRUE(form.Edit2.isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SCHEmployeeList WHERE t_fio LIKE 'Петрова Мария%' AND id_faculty = 1")), 1);
+    form.FormClose();
+
+    // Opened again, the window shows the last search's teachers; new ones still need a search.
+    TForm11 again(*ctx);
+    again.FormCreate();
+    QStringList shown;
+    for (again.ADOQ_teacher.first(); !again.ADOQ_teacher.eof(); again.ADOQ_teacher.next())
+        shown << again.ADOQ_teacher.text(QStringLiteral("p26"));
+    EXPECT_EQ(shown, (QStringList{"Петров", "Петрова"}));
+    EXPECT_FALSE(again.newTeacherEnabled);
+    EXPECT_EQ(again.Edit2, TForm11::startText());
 }
 
 // Two clerks on their own connections change one building at the same time: the later post

@@ -104,6 +104,8 @@ TEST_P(ReferenceLists, BuildingsAreAddedRenamedAndDeletedWithWhoAndWhen) {
     ASSERT_TRUE(w->focusKey(1));
     ui.answers = {MsgResult::Yes};
     w->ActionDeleteBuildingExecute();
+    // Refused at once: no question comes before the refusal.
+    ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_EQ(ui.lastText(), QStringLiteral("Нельзя удалить текущий корпус, пока существует хоть одна запись аудитории этого "
                                             "корпуса.\r\nАудиторий в корпусе: 2, занятий в них: 1."));
     EXPECT_EQ(buildings().size(), 2);

@@ -86,11 +86,17 @@ TEST_P(ProcedureLists, NonWorkingListsSummariseSlotsByDay) {
     EXPECT_EQ(groups.value(2, QStringLiteral("DayOff")).toString(), QStringLiteral("Вт 4"));
 
     insertDayOff(db(), QStringLiteral("SCHDayOffAuditories"), 2, 3, 5);
+    // The type is the auditory's type from the register of types, as the auditories' list shows it
+    // (not the free note); an auditory whose type is gone shows none.
+    exec(db(), QStringLiteral("INSERT INTO bAuditoryType (ID, AuditoryType) VALUES (1, 'Лекционная'), (2, 'Компьютерный класс')"));
+    exec(db(), QStringLiteral("UPDATE Auditoriums SET AuditoryTypeID = 2 WHERE id_auditorium = 2"));
+    exec(db(), QStringLiteral("UPDATE Auditoriums SET AuditoryTypeID = 9 WHERE id_auditorium = 1"));
     const ProcResult rooms = callProcedure(db(), QStringLiteral("SCHDayOffAuditoriesList"),
                                            {{"BuildingID", QStringLiteral("1")}, {"AcadYearID", 1}, {"IsSemestrAutumn", 1}});
     EXPECT_EQ(rooms.columns.join(QLatin1Char(',')).toLower(), QStringLiteral("id,auditoryname,auditorytype,dayoff"));
     ASSERT_EQ(rooms.rows.size(), 2);
-    EXPECT_EQ(rooms.value(1, QStringLiteral("AuditoryType")).toString(), QStringLiteral("компьютерный класс"));
+    EXPECT_EQ(rooms.value(0, QStringLiteral("AuditoryType")).toString(), QString());
+    EXPECT_EQ(rooms.value(1, QStringLiteral("AuditoryType")).toString(), QStringLiteral("Компьютерный класс"));
     EXPECT_EQ(rooms.value(1, QStringLiteral("DayOff")).toString(), QStringLiteral("Ср 5"));
 }
 

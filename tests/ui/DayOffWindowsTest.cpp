@@ -9,6 +9,7 @@
 #include "ui/ListWindowView.h"
 #include "ui/SlotGrid.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -61,6 +62,16 @@ TEST_F(DayOffWindows, EachListOpensFromTheDocumentsMenuWithItsRowsAndMenus) {
         ASSERT_GT(list->rowCount(), 0);
         EXPECT_EQ(view->grid()->view()->model()->rowCount(), list->rowCount());
         EXPECT_EQ(view->grid()->countLabel()->text(), QStringLiteral("Всего: %1").arg(list->rowCount()));
+        // Short columns (the post, the type) show every value whole; the slots' summary takes the rest.
+        {
+            QTableView* table = view->grid()->view();
+            const QFontMetrics metrics(table->font());
+            const int shortColumn = 1;  // "Должность", "Выходные дни" of a group, "Тип аудитории"
+            for (int row = 0; c.number != 4 && row < table->model()->rowCount(); ++row) {
+                const QString text = table->model()->index(row, shortColumn).data().toString();
+                EXPECT_LE(metrics.horizontalAdvance(text), table->columnWidth(shortColumn)) << text.toStdString();
+            }
+        }
         EXPECT_EQ(menuTitles(window_->menuBar()),
                   QStringList({QStringLiteral("Действия"), QStringLiteral("Правка"), QStringLiteral("Документы"),
                                QStringLiteral("Окна")}));

@@ -3,10 +3,14 @@
 // chosen.
 
 #include "lesson/frmSCHEDULEChangeAuditory.h"
+#include "reference/OlderEditors.h"
+#include "ui/DataSetGrid.h"
 #include "ui/LessonDialogs.h"
+#include "ui/OlderEditorDialogs.h"
 #include "ui/QueryGrid.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QCollator>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -114,6 +118,57 @@ TEST_F(BoardUi, AHeaderClickSortsTheFreeAuditoriesAndTheLogicReadsTheRowTheClerk
         if (&click == &clicks[0])
             saveScreenshot(dialog, QStringLiteral("free-auditories-sorted.png"));
     }
+}
+
+// The older editors' grids sort by a header click like the others (departments by short name),
+// and the row the clerk chooses on screen is the data set's row; the columns show their texts.
+TEST_F(BoardUi, TheOlderDepartmentsGridSortsByAHeaderClickAndShowsItsTextsWhole) {
+    TForm1 owner(*ctx_);
+    owner.FormCreate();
+    EditableDataSet& rows = owner.ADOQ_kafedra;
+    ASSERT_GT(rows.rowCount(), 3);
+    TForm4 logic(rows);
+    DataSetDialog dialog(logic, rows, *ctx_, TForm4::caption(),
+                         {{QStringLiteral("sn_f1"), 130}, {QStringLiteral("f1"), 400}, {QStringLiteral("id_faculty"), 120}},
+                         DataSetGrid::Post, nullptr, [&logic] { logic.closeClick(); });
+    dialog.show();
+    QCoreApplication::processEvents();
+    QTableView* grid = dialog.grid()->view();
+    QAbstractItemModel* shown = dialog.grid()->shownRows();
+    const int shortName = rows.columnIndex(QStringLiteral("sn_f1"));
+    auto shownNames = [&] {
+        QStringList names;
+        for (int row = 0; row < shown->rowCount(); ++row)
+            names << shown->index(row, shortName).data().toString();
+        return names;
+    };
+    QStringList inOrder;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        inOrder << rows.value(row, QStringLiteral("sn_f1")).toString();
+    QCollator russian(QLocale(QLocale::Russian, QLocale::Russia));
+    russian.setCaseSensitivity(Qt::CaseInsensitive);
+    russian.setNumericMode(true);
+    QStringList up = inOrder;
+    std::stable_sort(up.begin(), up.end(), [&](const QString& a, const QString& b) { return russian.compare(a, b) < 0; });
+    QStringList down = inOrder;
+    std::stable_sort(down.begin(), down.end(), [&](const QString& a, const QString& b) { return russian.compare(a, b) > 0; });
+    ASSERT_NE(up, inOrder) << "the departments come sorted by their short names already";
+    EXPECT_EQ(shownNames(), inOrder);
+    const struct {
+        const char* after;
+        QStringList order;
+    } clicks[] = {{"up", up}, {"down", down}, {"the data set's order again", inOrder}};
+    for (const auto& click : clicks) {
+        clickHeader(grid->horizontalHeader(), shortName);
+        EXPECT_EQ(shownNames(), click.order) << click.after;
+        grid->setCurrentIndex(shown->index(1, shortName));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rows.value(QStringLiteral("sn_f1")).toString(), click.order.at(1)) << click.after;
+    }
+    // The short names show whole; no column is cut while another stands empty.
+    const QFontMetrics metrics(grid->font());
+    for (int row = 0; row < shown->rowCount(); ++row)
+        EXPECT_LE(metrics.horizontalAdvance(shown->index(row, shortName).data().toString()), grid->columnWidth(shortName));
 }
 
 }  // namespace

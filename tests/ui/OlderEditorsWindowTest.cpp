@@ -6,6 +6,7 @@
 #include "ui/DataSetGrid.h"
 #include "ui/OlderEditorDialogs.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,14 @@ TEST_F(OlderEditorWindows, AuditoriesShowLookupNamesAndTheNavigatorAddsARow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Аудитории"));
     QTableView* grid = dialog.grid()->view();
+    // The rooms are listed once a building is chosen.
+    auto* building = part<QComboBox>(dialog, QStringLiteral("DBLookupComboBox1"));
+    EXPECT_EQ(building->currentIndex(), -1);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    ASSERT_GT(building->count(), 0);
+    building->setCurrentIndex(0);
+    emit building->activated(0);
+    QCoreApplication::processEvents();
     QAbstractItemModel* model = grid->model();
     ASSERT_NE(model, nullptr);
     ASSERT_GT(model->rowCount(), 0);

@@ -11,8 +11,11 @@
 #include "ui/StudyPlanWindows.h"
 #include "views/frmSCHEDULEView.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -102,6 +105,20 @@ TEST_F(PlanAndOccupancyWindows, OccupancyViewShowsTheGroupsWeekWithTheBoardClose
     saveScreenshot(*window_, QStringLiteral("occupancy-view.png"));
 }
 
+// Whether every value of a grid's column shows whole in the column's width.
+bool columnShowsItsValues(QTableView* grid, int column) {
+    const QFontMetrics metrics(grid->font());
+    QAbstractItemModel* model = grid->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, column);
+        const QVariant font = index.data(Qt::FontRole);
+        const QFontMetrics shown = font.isValid() ? QFontMetrics(font.value<QFont>()) : metrics;
+        if (shown.horizontalAdvance(index.data().toString()) > grid->columnWidth(column))
+            return false;
+    }
+    return true;
+}
+
 TEST_F(PlanAndOccupancyWindows, StudyPlanListAndThePlanViewerOfTheBoardsGroup) {
     // The viewer from the board's "Справочник" menu is the board's group's plan at once.
     TForm5 logic(*ctx_);
@@ -114,6 +131,13 @@ TEST_F(PlanAndOccupancyWindows, StudyPlanListAndThePlanViewerOfTheBoardsGroup) {
     EXPECT_GT(dialog.plan()->view()->model()->rowCount(), 0);
     EXPECT_FALSE(part<QPushButton>(dialog, QStringLiteral("cmdSelect"))->isVisible());
     EXPECT_FALSE(part<QLabel>(dialog, QStringLiteral("Label2"))->text().trimmed().isEmpty());
+    // No totals under the plan; "Всего" in navy bold; short columns show their values whole.
+    EXPECT_FALSE(dialog.plan()->countLabel()->isVisibleTo(&dialog));
+    QAbstractItemModel* rows = dialog.plan()->view()->model();
+    EXPECT_EQ(rows->index(0, 11).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 128));
+    EXPECT_TRUE(rows->index(0, 11).data(Qt::FontRole).value<QFont>().bold());
+    for (const int column : {0, 1, 3, 6, 7, 8, 9, 10, 11})
+        EXPECT_TRUE(columnShowsItsValues(dialog.plan()->view(), column)) << column;
     saveScreenshot(dialog, QStringLiteral("plan-viewer.png"));
     dialog.reject();
 
@@ -129,8 +153,19 @@ TEST_F(PlanAndOccupancyWindows, StudyPlanListAndThePlanViewerOfTheBoardsGroup) {
     for (int i = 0; i < semesters->count() && plan->rowCount() == 0; ++i)
         pick(semesters, semesters->itemText(i));
     ASSERT_GT(plan->rowCount(), 0);
-    EXPECT_EQ(view->grid()->countLabel()->text(), QStringLiteral("Всего: %1").arg(plan->rowCount()));
+    // The footer row has no totals; who changed a row and when are on the user-login colour, the
+    // date as the other lists show it, whole.
+    EXPECT_FALSE(view->grid()->countLabel()->isVisibleTo(view));
     QTableView* grid = view->grid()->view();
+    const QRegularExpression shownDate(QStringLiteral("^(\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d)?$"));
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        EXPECT_EQ(grid->model()->index(row, 3).data(Qt::BackgroundRole).value<QColor>(), userLoginColour());
+        EXPECT_EQ(grid->model()->index(row, 4).data(Qt::BackgroundRole).value<QColor>(), userLoginColour());
+        EXPECT_TRUE(shownDate.match(grid->model()->index(row, 4).data().toString()).hasMatch())
+            << grid->model()->index(row, 4).data().toString().toStdString();
+    }
+    for (const int column : {1, 3, 4})
+        EXPECT_TRUE(columnShowsItsValues(grid, column)) << column;
     grid->setCurrentIndex(grid->model()->index(plan->rowCount() - 1, 0));
     const QVariant key = *plan->currentKey();
     pressKey(grid, Qt::Key_F5);

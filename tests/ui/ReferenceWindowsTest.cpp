@@ -9,6 +9,8 @@
 #include "ui/ReferenceWindows.h"
 
 #include <QLabel>
+#include <QLayout>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -89,7 +91,13 @@ TEST_F(ReferenceWindows, TheAuditoryDialogAddsAnAuditoryThatThePickerOffers) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Добавление: Аудитория"));
     EXPECT_EQ(part<QLineEdit>(dialog, QStringLiteral("EditBuildingName"))->text(), list->cbBuilding.text());
     auto* name = part<QLineEdit>(dialog, QStringLiteral("EditAuditoryName"));
-    EXPECT_EQ(name->maxLength(), 100);
+    // A pasted name longer than the column is taken whole and refused with the column's limit.
+    name->setText(QString(300, QChar(0x0416)));
+    EXPECT_EQ(name->text().size(), 300);
+    part<QPushButton>(dialog, QStringLiteral("cmdOK"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(logic.closed());
+    EXPECT_EQ(ui_.lastText(), QStringLiteral("Название аудитории длиннее 100 символов (введено 300)."));
     name->setText(QStringLiteral("999-Н"));
     saveScreenshot(dialog, QStringLiteral("auditory-dialog.png"));
     part<QPushButton>(dialog, QStringLiteral("cmdOK"))->click();
@@ -97,6 +105,80 @@ TEST_F(ReferenceWindows, TheAuditoryDialogAddsAnAuditoryThatThePickerOffers) {
     EXPECT_EQ(logic.ModalResult, mrOk) << ui_.lastText().toStdString();
     view->action(QStringLiteral("ActionRefresh"))->trigger();
     EXPECT_EQ(list->rowCount(), before + 1);
+}
+
+TEST_F(ReferenceWindows, TheFoundSubjectIsTheListsCurrentRowWhileTheSearchIsOpen) {
+    ListWindowView* view = openFromWindowsMenu(QStringLiteral("Дисциплины"));
+    ASSERT_NE(view, nullptr);
+    auto* list = dynamic_cast<TformSubject*>(ctx_->Windows[TformSubject::kNumber]);
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->rowCount(), 20);
+    // The last subject of the list: far below the rows the window shows at first.
+    const int last = list->rowCount() - 1;
+    const QString wanted = list->list().value(last, QStringLiteral("p34")).toString();
+    int expected = -1;
+    for (int row = 0; row < list->rowCount() && expected < 0; ++row)
+        if (list->list().value(row, QStringLiteral("p34")).toString().contains(wanted, Qt::CaseInsensitive))
+            expected = row;
+    ASSERT_GT(expected, 0);
+    view->window()->resize(880, 400);
+    QCoreApplication::processEvents();
+
+    TformSearchSubject logic(*ctx_, *list);
+    SubjectSearchDialog dialog(logic, *ctx_);
+    dialog.show();
+    QCoreApplication::processEvents();
+    part<QLineEdit>(dialog, QStringLiteral("EditSubjectName"))->setText(wanted.toUpper());
+    part<QPushButton>(dialog, QStringLiteral("cmdFindNext"))->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(list->list().recNo(), expected);
+    // The grid shows the found row as its current row, scrolled into sight, before "Закрыть".
+    QTableView* grid = view->grid()->view();
+    const QModelIndex current = grid->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(view->grid()->queryRow(current.row()), expected);
+    EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(current)));
+    EXPECT_EQ(grid->model()->data(grid->model()->index(current.row(), 0)).toString(), wanted.trimmed());
+}
+
+TEST_F(ReferenceWindows, TheSubjectListsToolBarAndMenusKeepTheirOrder) {
+    ListWindowView* view = openFromWindowsMenu(QStringLiteral("Дисциплины"));
+    ASSERT_NE(view, nullptr);
+    auto* bar = view->findChild<QWidget*>(QStringLiteral("ToolBar"));
+    ASSERT_NE(bar, nullptr);
+    QStringList buttons;
+    for (int i = 0; i < bar->layout()->count(); ++i) {
+        QWidget* w = bar->layout()->itemAt(i)->widget();
+        if (auto* b = qobject_cast<QToolButton*>(w))
+            buttons << b->text();
+        else if (w && w->objectName() == QStringLiteral("ToolSeparator"))
+            buttons << QStringLiteral("|");
+    }
+    EXPECT_EQ(buttons, (QStringList{"Добавить", "Редактировать", "Удалить", "|", "Обновить", "|", "Найти", "Фильтр"}));
+
+    auto entries = [](const QMenu* menu) {
+        QStringList texts;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) {
+                texts << QStringLiteral("|");
+            } else if (a->menu()) {
+                QStringList inner;
+                for (QAction* b : a->menu()->actions())
+                    inner << withoutAccessKey(b->text());
+                texts << withoutAccessKey(a->text()) + QLatin1Char('[') + inner.join(QLatin1Char(',')) + QLatin1Char(']');
+            } else {
+                texts << withoutAccessKey(a->text());
+            }
+        }
+        return texts;
+    };
+    EXPECT_EQ(entries(view->popupMenu()),
+              (QStringList{"Действия[Добавить предмет,Редактировать предмет,Удалить предмет]", "Найти", "Фильтр", "Обновить"}));
+    const QList<QPair<int, QMenu*>> merged = view->mergedMenus();
+    ASSERT_EQ(merged.size(), 2);
+    EXPECT_EQ(entries(merged.at(0).second), (QStringList{"Добавить предмет", "Редактировать предмет", "Удалить предмет"}));
+    EXPECT_EQ(entries(merged.at(1).second), (QStringList{"Найти", "Фильтр", "|", "Обновить"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "spreadsheet/SheetNames.h"
 
+#include <QSet>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -52,19 +53,34 @@ TEST(SheetNames, EveryNameIsValidShortAndUnique) {
     }
 }
 
+// What the workbook format demands of a sheet name, written out here rather than taken from the
+// code under test: 1 to 31 characters, none of : \ / ? * [ ] or a control character, no
+// apostrophe at either end, not "History"; names are compared ignoring letter case.
+bool formatAcceptsSheetName(const QString& name) {
+    if (name.isEmpty() || name.size() > 31 || name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')) ||
+        name.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0)
+        return false;
+    for (const QChar c : name)
+        if (QStringLiteral(":\\/?*[]").contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
 TEST(SheetNames, HostileNamesInBulkStayValid) {
     // Any mix of long, forbidden and repeated names: never an invalid or repeated sheet name.
     SheetNamer namer;
     QStringList got;
     const QStringList seeds{QStringLiteral("[]:*?/\\"), QString(40, u'Я'), QStringLiteral("'"), QString(31, u'_'),
-                            QStringLiteral("Группа ИВТ-11 (очная, бюджет, 2026)")};
+                            QStringLiteral("Группа ИВТ-11 (очная, бюджет, 2026)"), QStringLiteral("History"), QString()};
     for (int round = 0; round < 40; ++round)
         for (const QString& s : seeds)
             got << namer.next(round % 2 ? s.toLower() : s);
-    for (int i = 0; i < got.size(); ++i) {
-        ASSERT_TRUE(xlsx::isValidSheetName(got.at(i))) << got.at(i).toStdString();
-        for (int j = 0; j < i; ++j)
-            ASSERT_FALSE(xlsx::sameSheetName(got.at(i), got.at(j))) << got.at(i).toStdString();
+    ASSERT_EQ(got.size(), 40 * seeds.size());
+    QSet<QString> folded;
+    for (const QString& name : got) {
+        ASSERT_TRUE(formatAcceptsSheetName(name)) << name.toStdString();
+        ASSERT_FALSE(folded.contains(name.toCaseFolded())) << name.toStdString();
+        folded.insert(name.toCaseFolded());
     }
 }
 
