@@ -231,9 +231,9 @@ LessonsWithoutAuditoryDialog::LessonsWithoutAuditoryDialog(TformSCHEDULECheckAud
     grid_ = new QueryGrid(
         logic_.ADOQSchedList,
         {GridColumn{QStringLiteral("Группа"), QStringLiteral("GroupName"), {}, left, {}, 80},
-         GridColumn{QStringLiteral("Неделя"), {}, [list](int row) { return QVariant(list->strEveryWeek(row)); }, left, {}, 74},
+         GridColumn{QStringLiteral("Неделя"), {}, [list](int row) { return QVariant(list->strEveryWeek(row)); }, centre, {}, 74},
          GridColumn{QStringLiteral("П/г"), {}, [list](int row) { return QVariant(list->strSubGroup(row)); }, centre, {}, 36},
-         GridColumn{QStringLiteral("День нед."), {}, [list](int row) { return QVariant(list->strWeekDay(row)); }, left, {}, 66},
+         GridColumn{QStringLiteral("День нед."), {}, [list](int row) { return QVariant(list->strWeekDay(row)); }, centre, {}, 66},
          GridColumn{QStringLiteral("Пара"), QStringLiteral("PairNumber"), {}, centre, {}, 44},
          GridColumn{QStringLiteral("Дисциплина"), QStringLiteral("SubjectName"), {}, left, {}, 220},
          GridColumn{QStringLiteral("Вид занят."), QStringLiteral("StudyTypeName"), {}, left, {}, 80},

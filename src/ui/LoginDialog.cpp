@@ -42,8 +42,11 @@ QLineEdit* captionBox(const QString& text, QWidget* parent, const QRect& geometr
 QLineEdit* edit(const QString& name, QWidget* parent, const QRect& geometry, bool password) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
-    if (password)
+    if (password) {
         box->setEchoMode(QLineEdit::Password);
+        // Every typed character shows as "*", whatever the style's own mask.
+        box->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    }
     box->setGeometry(geometry);
     return box;
 }

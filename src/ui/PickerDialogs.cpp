@@ -243,10 +243,10 @@ SelectEmployeeDialog::SelectEmployeeDialog(TformSelectEmployee& logic, AppContex
 
     QueryObject& week = ctx.DM.ADOQ_Emp_Sched;
     timetable_ = new QueryGrid(week,
-                               {column(QStringLiteral("День"), QStringLiteral("Day_name"), 100),
-                                column(QStringLiteral("Время"), QStringLiteral("Time_"), 100),
+                               {column(QStringLiteral("День"), QStringLiteral("Day_name"), 100, Qt::AlignCenter),
+                                column(QStringLiteral("Время"), QStringLiteral("Time_"), 100, Qt::AlignCenter),
                                 column(QStringLiteral("Дисциплина / Группы"), QStringLiteral("SubjectName"), 330),
-                                column(QStringLiteral("Аудитория"), QStringLiteral("AuditoryName"))},
+                                column(QStringLiteral("Аудитория"), QStringLiteral("AuditoryName"), 0, Qt::AlignCenter)},
                                -1);
     timetable_->setObjectName(QStringLiteral("DBGridEmpSched"));
     timetable_->setMinimumHeight(180);

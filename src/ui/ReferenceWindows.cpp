@@ -297,7 +297,10 @@ SubjectSearchDialog::SubjectSearchDialog(TformSearchSubject& logic, AppContext& 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
     layout->addLayout(buttons);
-    setMinimumWidth(460);
+    // The wrapped help text would let the dialog change its height as it is moved between
+    // screens or fonts; the dialog keeps the one size its contents need.
+    help->setMinimumWidth(420);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void SubjectSearchDialog::startLogic() { logic_.FormShow(); }

@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -238,26 +239,27 @@ QToolButton* ScheduleBoardWindow::toolButton(const QString& caption, const QStri
 }
 
 QWidget* ScheduleBoardWindow::buildToolbar() {
-    auto* bar = new QWidget;
+    // A tool bar, not a row of buttons: in a narrow window (tiled, say) the buttons that do not
+    // fit move into its "»" menu instead of running over each other.
+    auto* bar = new QToolBar;
     bar->setObjectName(QStringLiteral("ToolBar"));
     setPanelColour(bar);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(2);
-    row->addWidget(toolButton(QStringLiteral("Добавить"), QStringLiteral("ToolButtonAdd"), add_));
-    row->addWidget(toolButton(QStringLiteral("Редактировать"), QStringLiteral("ToolButtonEdit"), edit_));
-    row->addWidget(toolButton(QStringLiteral("Удалить"), QStringLiteral("ToolButtonDelete"), delete_));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContentsMargins(2, 0, 2, 0);
+    bar->addWidget(toolButton(QStringLiteral("Добавить"), QStringLiteral("ToolButtonAdd"), add_));
+    bar->addWidget(toolButton(QStringLiteral("Редактировать"), QStringLiteral("ToolButtonEdit"), edit_));
+    bar->addWidget(toolButton(QStringLiteral("Удалить"), QStringLiteral("ToolButtonDelete"), delete_));
     copyButton_ = toolButton(QStringLiteral("Копировать"), QStringLiteral("ToolButtonCopyLesson"), copy_);
-    row->addWidget(copyButton_);
+    bar->addWidget(copyButton_);
     copyEvenButton_ = toolButton(logic_.ActionCopyLesson2.caption, QStringLiteral("ToolButtonCopyLesson2"), copyEven_);
-    row->addWidget(copyEvenButton_);
-    row->addWidget(toolButton(QStringLiteral("Вставить"), QStringLiteral("ToolButtonPasteLesson"), paste_));
-    row->addWidget(toolButton(QStringLiteral("В другую аудит."), QStringLiteral("ToolButtonChangeAuditory"), changeAuditory_));
-    row->addWidget(toolButton(QStringLiteral("Обновить"), QStringLiteral("ToolButtonRefresh"), refresh_));
+    bar->addWidget(copyEvenButton_);
+    bar->addWidget(toolButton(QStringLiteral("Вставить"), QStringLiteral("ToolButtonPasteLesson"), paste_));
+    bar->addWidget(toolButton(QStringLiteral("В другую аудит."), QStringLiteral("ToolButtonChangeAuditory"), changeAuditory_));
+    bar->addWidget(toolButton(QStringLiteral("Обновить"), QStringLiteral("ToolButtonRefresh"), refresh_));
     reportButton_ = toolButton(QStringLiteral("Отчет"), QStringLiteral("cxButton1"), nullptr);
     connect(reportButton_, &QToolButton::clicked, this, [this] { run([this] { logic_.cxButton1Click(); }); });
-    row->addWidget(reportButton_);
-    row->addStretch(1);
+    bar->addWidget(reportButton_);
     return bar;
 }
 
@@ -353,7 +355,9 @@ void ScheduleBoardWindow::buildGrid() {
     QHeaderView* header = grid_->horizontalHeader();
     header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(223, 230, 228); color: navy; "
                                          "font-weight: bold; padding: 3px; border: none; "
-                                         "border-right: 1px solid rgb(176, 186, 184); border-bottom: 1px solid rgb(176, 186, 184); }"));
+                                         "border-right: 1px solid rgb(176, 186, 184); border-bottom: 1px solid rgb(176, 186, 184); }"
+                                         // The pairs' column is headed like the occupancy view.
+                                         "QHeaderView::section:first { background-color: rgb(230, 230, 230); color: black; }"));
     header->setMinimumSectionSize(kPairColumnWidth);
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     // Wide enough for its bold caption.
@@ -602,6 +606,13 @@ void ScheduleBoardWindow::showGrid() {
     if (row >= 0 && row < grid_->rowCount() && column >= 0 && column < grid_->columnCount()) {
         if (grid_->currentRow() != row || grid_->currentColumn() != column)
             grid_->setCurrentCell(row, column);
+    } else if (grid_->currentRow() >= 0 && grid_->currentColumn() >= 1) {
+        // The grid took a current cell while the logic had none (the first focus of the grid
+        // during a refresh): the actions must follow the cell the clerk sees marked.
+        QTimer::singleShot(0, this, [this] {
+            if (!logic_.hasFocusedCell() && grid_->currentRow() >= 0 && grid_->currentColumn() >= 1)
+                run([this] { logic_.setFocusedCell(grid_->currentRow(), grid_->currentColumn()); });
+        });
     }
 }
 

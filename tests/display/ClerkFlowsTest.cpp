@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace tt::test {
@@ -57,11 +58,12 @@ TEST(ClerkOnTheScreen, TheFirstLoginAsksForANewPasswordThatLogsInTheNextTime) {
     screenshot(QStringLiteral("board-after-first-login.png"));
     program.close();
 
-    // The next start logs in with the password typed at the first one.
+    // The next start remembers the login, waits for the password in its box, and takes the one
+    // typed at the first start.
     DisplayProgram again(program);
-    clerk.expect(QStringLiteral("Аутентификация"), [&](QWidget&) {
-        typeText(QStringLiteral("clerk"));
-        pressKey(Qt::Key_Tab);
+    clerk.expect(QStringLiteral("Аутентификация"), [&](QWidget& login) {
+        EXPECT_EQ(login.findChild<QLineEdit*>(QStringLiteral("Login_Edit"))->text(), QStringLiteral("clerk"));
+        EXPECT_EQ(QApplication::focusWidget(), login.findChild<QWidget*>(QStringLiteral("Password_Edit")));
         typeText(newPassword);
         pressKey(Qt::Key_Return);
     });
@@ -199,6 +201,35 @@ TEST_F(ClerkAtTheBoard, AQuestionAboutALongNameStaysOnTheScreen) {
     EXPECT_TRUE(screen.contains(shown)) << shown.width() << " wide at " << shown.x() << ", the screen " << screen.width();
 }
 
+// Tiled, the board's tool bar keeps its buttons apart (those that do not fit go into its menu);
+// a maximised occupancy view covers the whole frame.
+TEST_F(ClerkAtTheBoard, TiledWindowsKeepTheirButtonsApartAndAMaximisedViewCoversTheFrame) {
+    MainWindow& window = *program_.window();
+    menuEntry(window, QStringLiteral("Окна"), QStringLiteral("Просмотр занятости"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return window.mdiArea()->subWindowList().size() == 2; }));
+    menuEntry(window, QStringLiteral("Окна"), QStringLiteral("Мозаикой по вертикали"))->trigger();
+    QCoreApplication::processEvents();
+    screenshot(QStringLiteral("tiled.png"));
+    auto* bar = program_.boardView()->findChild<QWidget*>(QStringLiteral("ToolBar"));
+    ASSERT_TRUE(bar);
+    QList<QRect> buttons;
+    for (QToolButton* button : bar->findChildren<QToolButton*>())
+        if (button->isVisible() && button->parentWidget() == bar)
+            buttons << button->geometry();
+    for (int i = 0; i < buttons.size(); ++i)
+        for (int j = i + 1; j < buttons.size(); ++j)
+            EXPECT_FALSE(buttons[i].intersects(buttons[j])) << "tool bar buttons " << i << " and " << j << " overlap";
+    for (const QRect& b : buttons)
+        EXPECT_TRUE(bar->rect().contains(b)) << "a button runs out of the tool bar";
+
+    QMdiSubWindow* occupancy = window.mdiArea()->activeSubWindow();
+    ASSERT_TRUE(occupancy);
+    occupancy->showMaximized();
+    QCoreApplication::processEvents();
+    screenshot(QStringLiteral("occupancy-maximised.png"));
+    EXPECT_EQ(occupancy->geometry(), window.mdiArea()->viewport()->rect());
+}
+
 // Print: Qt's print dialog speaks Russian; "Сохранить в PDF..." asks for the file in Qt's file
 // dialog and writes the week there.
 TEST_F(ClerkAtTheBoard, ThePrintDialogSpeaksRussianAndTheWeekIsSavedAsPdf) {
@@ -231,9 +262,8 @@ TEST_F(ClerkAtTheBoard, ThePrintDialogSpeaksRussianAndTheWeekIsSavedAsPdf) {
 // window takes it back, and the other board follows again.
 TEST_F(ClerkAtTheBoard, ALessonAddedAndTakenBackReachesASecondProgram) {
     DisplayProgram second(program_);
+    // The login is remembered from the first program's.
     clerk_.expect(QStringLiteral("Аутентификация"), [](QWidget&) {
-        typeText(QStringLiteral("clerk"));
-        pressKey(Qt::Key_Tab);
         typeText(kDemoPassword);
         pressKey(Qt::Key_Return);
     });
@@ -267,6 +297,18 @@ TEST_F(ClerkAtTheBoard, ALessonAddedAndTakenBackReachesASecondProgram) {
     EXPECT_TRUE(waitUntil([&] { return second.cellText(cell) == lesson; }, 5000))
         << "the second program's board did not follow: " << second.cellText(cell).toStdString();
     EXPECT_TRUE(program_.window()->isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), program_.boardView()->grid()) << "the grid lost the focus to the editor";
+
+    // Ctrl+E from the filters opens the editor of the focused lesson, owned by the main window;
+    // Escape closes it (nothing changed, nothing asked) and the grid has the focus again.
+    program_.boardView()->findChild<QComboBox*>(QStringLiteral("cbGroup"))->setFocus();
+    clerk_.expect(QStringLiteral("Редактирование: Занятие"), [&](QWidget& editor) {
+        EXPECT_EQ(editor.parentWidget() ? editor.parentWidget()->window() : nullptr, program_.window());
+        pressKey(Qt::Key_Escape);
+    });
+    clerk_.act([] { pressKey(Qt::Key_E, Qt::ControlModifier); });
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == program_.boardView()->grid(); }, 3000))
+        << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
 
     clerk_.expect(QStringLiteral("История: *"), [&](QWidget& history) {
         auto* list = history.findChild<QTableWidget*>();

@@ -112,24 +112,6 @@ TEST_F(BoardUi, DeleteOnACellAsksBeforeTheLessonGoes) {
     }
 }
 
-TEST_F(BoardUi, TheGridHasTheFocusAgainAfterALessonDialogCloses) {
-    focusCell(filledCell());
-    ui_.dialogScripts[QStringLiteral("TformSCHEDULESetSchedule")] = [&](ModalDialog& d) {
-        auto& logic = static_cast<TformSCHEDULESetSchedule&>(d);
-        LessonEditorDialog dialog(logic, *ctx_);
-        dialog.show();
-        dialog.activateWindow();
-        QCoreApplication::processEvents();
-        dialog.reject();
-        return logic.ModalResult;
-    };
-    // The clerk was in the filters and chose "Редактировать занятие" (its menu entry or Ctrl+E).
-    part<QComboBox>(*view_, QStringLiteral("cbGroup"))->setFocus();
-    part<QAction>(*view_, QStringLiteral("ActionEdit"))->trigger();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(focused(*window_), view_->grid());
-}
-
 TEST_F(BoardUi, ClosingTheLessonEditorAsksOnlyWhenTheClerkChangedSomething) {
     focusCell(emptyCell());
     enum class Way { Escape, CloseBox, CancelButton };

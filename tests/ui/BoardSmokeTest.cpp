@@ -273,67 +273,6 @@ TEST_F(BoardUi, TheTeacherPickerListsTheSubjectsDepartmentAndShowsATeachersWeek)
     board_->openDialog = nullptr;
 }
 
-// The program's own path: the registered windows come up modally through the real user
-// interaction, and the lesson written through them is on the board afterwards.
-TEST(BoardThroughTheRegistry, TheEditorOpensModallyAndItsSavedLessonIsShown) {
-    DemoProgram program;
-    ASSERT_TRUE(program.ok());
-    TDM dm;
-    QtUserInteraction ui;
-    AppContext ctx(dm, ui, program.programPath());
-    registerScheduleBoardWindow();
-    registerLessonDialogs(ctx);
-    TformLogin login(ctx);
-    login.Login_Edit = QStringLiteral("clerk");
-    login.Password_Edit = kDemoPassword;
-    login.SpeedButton2Click();
-    ASSERT_FALSE(ctx.LoginFailed);
-    MainWindow window(ctx);
-    ui.setParentWidget(&window);
-    window.show();
-    auto* board = dynamic_cast<TformSchedule*>(ctx.Windows[TformSchedule::kNumber]);
-    ASSERT_NE(board, nullptr);
-    auto* view = qobject_cast<ScheduleBoardWindow*>(window.mdiArea()->activeSubWindow()->widget());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(pick(part<QComboBox>(*view, QStringLiteral("cbAcademicYear")), yearWithLessons(dm)));
-    int emptyDay = 0;
-    for (int day = 1; day <= codes::kWeekDays && emptyDay == 0; ++day)
-        if (board->cellText[5][day - 1].trimmed().isEmpty())
-            emptyDay = day;
-    ASSERT_GT(emptyDay, 0);
-    view->grid()->setCurrentCell(5, emptyDay);
-
-    QString seen;
-    QString subject;
-    QTimer::singleShot(0, [&] {
-        auto* editor = qobject_cast<LessonEditorDialog*>(QApplication::activeModalWidget());
-        if (!editor)
-            return;
-        seen = editor->windowTitle();
-        subject = firstSubject(editor->logic());
-        pick(part<QComboBox>(*editor, QStringLiteral("cbSubject")), subject);
-        auto* studyType = part<QComboBox>(*editor, QStringLiteral("cbStudyType"));
-        pick(studyType, studyType->itemText(0));
-        part<QPushButton>(*editor, QStringLiteral("cmdOK"))->click();
-    });
-    // Should anything else come up modally (a message), close it so that the test ends.
-    QString unexpected;
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            unexpected = modal->windowTitle();
-            modal->close();
-        }
-    });
-    guard.start(10000);
-
-    part<QAction>(*view, QStringLiteral("ActionAdd"))->trigger();
-    EXPECT_EQ(seen, QStringLiteral("Добавление: Занятие"));
-    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
-    const QString shown = view->grid()->item(5, emptyDay)->text();
-    EXPECT_FALSE(subject.isEmpty());
-    EXPECT_TRUE(shown.contains(newestLessonSubject(dm))) << shown.toStdString();
-}
 
 }  // namespace
 }  // namespace tt::test

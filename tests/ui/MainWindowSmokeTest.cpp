@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,7 @@ TEST_F(UiSmoke, LoginThroughTheWindowThenTheMainWindowShowsTheUser) {
     auto* password = part<QLineEdit>(dialog, QStringLiteral("Password_Edit"));
     type(password, kDemoPassword);
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), int('*'));
     saveScreenshot(dialog, QStringLiteral("login.png"));
 
     key(password, Qt::Key_Return);
