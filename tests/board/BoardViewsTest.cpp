@@ -22,16 +22,24 @@ TEST_P(BoardViews, ReportLinksUseTheBaseFromTheDatabaseForEveryEntry) {
         {&TformSchedule::N20Click, "raspisanie_kaf"},  {&TformSchedule::N16Click, "rasp_techer"},
         {&TformSchedule::N18Click, "rasp_auditoriy"},  {&TformSchedule::N19Click, "raspisanie_aud_full"},
         {&TformSchedule::N21Click, "raspisanie_group"}};
+    // Each entry opens its own address, once.
     for (const auto& [handler, report] : entries) {
+        SCOPED_TRACE(report);
+        ui.openedUrls.clear();
         (b.*handler)();
-        EXPECT_EQ(ui.openedUrls.last(), base + QString::fromLatin1(report) + QStringLiteral("&rs:Command=Render"));
+        EXPECT_EQ(ui.openedUrls, QStringList{base + QString::fromLatin1(report) + QStringLiteral("&rs:Command=Render")});
     }
     // The base is read anew each time; no browser is reported with the address.
     exec(db(), QStringLiteral("UPDATE VuzDefaults SET n_field = 'https://other' WHERE id_vuz_defaults = 22"));
     ui.browserAvailable = false;
+    ui.openedUrls.clear();
+    ui.clear();
     b.N21Click();
-    EXPECT_TRUE(ui.openedUrls.last().startsWith(QStringLiteral("https://other/ReportServer/")));
-    EXPECT_TRUE(ui.lastText().contains(ui.openedUrls.last()));
+    const QString other = QStringLiteral("https://other/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fraspisanie_group"
+                                         "&rs:Command=Render");
+    EXPECT_EQ(ui.openedUrls, QStringList{other});
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_TRUE(ui.lastText().contains(other)) << ui.lastText().toStdString();
 }
 
 TEST_P(BoardViews, LessonsWithoutAuditoryOfAllGroupsOrderedWithCalculatedColumns) {

@@ -4,13 +4,16 @@
 
 #include "lesson/LessonWriter.h"
 #include "shell/DataMod.h"
+#include "support/LockWaits.h"
 #include "support/TestData.h"
 #include "support/TestDatabase.h"
+#include "support/WaitFor.h"
 
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -23,13 +26,23 @@ struct RoundsResult {
     int saved = 0;
     int refused = 0;
     int failed = 0;
+    int overlapped = 0;  // rounds in which every clerk's save was seen waiting for the others
     QStringList errors;
 };
 
 // Clerks on their own connections save, round after round, the lessons lessonOf(clerk, round)
-// all at the same moment; none accepts a busy teacher or auditory.
-RoundsResult saveInRounds(const DbTarget& target, int clerks, int rounds,
+// all at the same moment; none accepts a busy teacher or auditory. That the saves meet is not
+// left to chance: each round the test holds the lock that every save of the round's pair takes,
+// lets the clerks go, waits until the database shows all of them waiting for it, and only then
+// lets go of it, so that they all take part in the race for it.
+RoundsResult saveInRounds(TestDatabase& database, int clerks, int rounds,
                           const std::function<LessonData(int clerk, int round)>& lessonOf) {
+    const DbTarget target = database.target();
+    const Engine engine = database.engine();
+    QSqlDatabase gate = database.openAnother();
+    std::vector<std::unique_ptr<SqliteLockWaits>> sqliteWaits;  // one per clerk
+    for (int i = 0; i < clerks; ++i)
+        sqliteWaits.push_back(std::make_unique<SqliteLockWaits>());
     std::mutex m;
     std::condition_variable cv;
     int round = -1;
@@ -43,6 +56,8 @@ RoundsResult saveInRounds(const DbTarget& target, int clerks, int rounds,
         TDM dm;
         dm.setConnectionTarget(target);
         dm.open();
+        if (engine == Engine::SQLite && !sqliteWaits[size_t(index)]->install(dm.connection()))
+            ADD_FAILURE() << "the wait count could not be installed";
         LessonWriter writer(dm);
         for (int r = 0; r < rounds; ++r) {
             {
@@ -69,10 +84,39 @@ RoundsResult saveInRounds(const DbTarget& target, int clerks, int rounds,
     for (int i = 0; i < clerks; ++i)
         threads.emplace_back(clerk, i);
     for (int r = 0; r < rounds; ++r) {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return ready == clerks * (r + 1); });
-        round = r;
+        {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return ready == clerks * (r + 1); });
+        }
+        const QVariantList pairLock{LessonWriter::kSlotLockClass, LessonWriter::slotLockKey(lessonOf(0, r).slot)};
+        if (engine == Engine::PostgreSQL)
+            exec(gate, QStringLiteral("SELECT pg_advisory_lock(?, ?)"), pairLock);
+        else
+            exec(gate, QStringLiteral("BEGIN IMMEDIATE"));
+        std::vector<int> waitsBefore;
+        for (const auto& w : sqliteWaits)
+            waitsBefore.push_back(w->count());
+        {
+            std::lock_guard lock(m);
+            round = r;
+        }
         cv.notify_all();
+        const bool allWaiting = waitFor(
+            [&] {
+                if (engine == Engine::PostgreSQL)
+                    return postgresLockWaiters(gate) == clerks;
+                for (size_t i = 0; i < sqliteWaits.size(); ++i)
+                    if (sqliteWaits[i]->count() == waitsBefore[i])
+                        return false;
+                return true;
+            },
+            30000);
+        if (allWaiting)
+            ++result.overlapped;
+        if (engine == Engine::PostgreSQL)
+            exec(gate, QStringLiteral("SELECT pg_advisory_unlock(?, ?)"), pairLock);
+        else
+            exec(gate, QStringLiteral("ROLLBACK"));
     }
     for (std::thread& t : threads)
         t.join();
@@ -80,7 +124,8 @@ RoundsResult saveInRounds(const DbTarget& target, int clerks, int rounds,
     result.refused = refused.load();
     result.failed = failed.load();
     std::cout << "[ rounds ] " << rounds << " rounds of " << clerks << " clerks: " << result.saved << " saved, "
-              << result.refused << " refused, " << result.failed << " failed" << std::endl;
+              << result.refused << " refused, " << result.failed << " failed, " << result.overlapped
+              << " with every clerk waiting" << std::endl;
     return result;
 }
 
@@ -98,7 +143,7 @@ TEST_P(ConcurrentSave, ExactlyOneOfTheClashingSavesWinsEachRound) {
     insertReferenceData(db());
     constexpr int kClerks = 4;
     constexpr int kRounds = 15;
-    const RoundsResult r = saveInRounds(database().target(), kClerks, kRounds, [](int index, int round) {
+    const RoundsResult r = saveInRounds(database(), kClerks, kRounds, [](int index, int round) {
         LessonData l = lessonInRound(round);
         l.parity = index % 2 == 0 ? 0 : 1;  // every week and odd weeks: they clash
         l.subGroup = index % 3 == 0 ? 0 : 1;
@@ -108,6 +153,7 @@ TEST_P(ConcurrentSave, ExactlyOneOfTheClashingSavesWinsEachRound) {
     });
 
     EXPECT_EQ(r.failed, 0) << r.errors.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(r.overlapped, kRounds);
     EXPECT_EQ(r.saved, kRounds);
     EXPECT_EQ(r.refused, kRounds * (kClerks - 1));
     // No group in two lessons of one slot, no lesson without its groups, no orphan group row.
@@ -131,7 +177,7 @@ TEST_P(ConcurrentSave, ExactlyOneOfTheClashingSavesWinsEachRound) {
 TEST_P(ConcurrentSave, ATeacherIsNeverDoubleBookedAsSecondTeacher) {
     insertReferenceData(db());
     constexpr int kRounds = 12;
-    const RoundsResult r = saveInRounds(database().target(), 3, kRounds, [](int index, int round) {
+    const RoundsResult r = saveInRounds(database(), 3, kRounds, [](int index, int round) {
         LessonData l = lessonInRound(round);
         l.groups = {qint64(index + 1)};
         if (index == 0)
@@ -141,6 +187,7 @@ TEST_P(ConcurrentSave, ATeacherIsNeverDoubleBookedAsSecondTeacher) {
         return l;
     });
     EXPECT_EQ(r.failed, 0) << r.errors.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(r.overlapped, kRounds);
     EXPECT_EQ(r.saved, kRounds);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM (SELECT WeekDayID, PairNumber FROM SCHSchedule "
                                           "WHERE EmployeeID = 1 OR EmployeeID2 = 1 GROUP BY WeekDayID, PairNumber "
@@ -180,6 +227,36 @@ TEST_P(ConcurrentSave, ThirtyStreamGroupsSaveInAFixedNumberOfStatements) {
     // history row (one statement on PostgreSQL, three on SQLite), commit.
     EXPECT_EQ(thirty, GetParam() == Engine::PostgreSQL ? 5 : 6);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SCHScheduleGroups")).toInt(), 31);
+}
+
+// Another program holds SQLite's write lock longer than this session waits for it (here: not at
+// all): the clerk is told that the database is busy, nothing is written, and the connection
+// serves the next save.
+TEST(ConcurrentSaveSqlite, AWriteLockHeldElsewhereSaysTheDatabaseIsBusyAndWritesNothing) {
+    TestDatabase database(Engine::SQLite);
+    insertReferenceData(database.db());
+    LessonData l = lessonInRound(0);
+    l.groups = {1};
+    QSqlDatabase other = database.openAnother();
+    exec(other, QStringLiteral("BEGIN IMMEDIATE"));
+
+    TDM dm;
+    dm.setConnectionTarget(database.target());
+    dm.open();
+    dm.execute(QStringLiteral("PRAGMA busy_timeout = 0"));
+    LessonWriter writer(dm);
+    try {
+        writer.insert(l, 1, QString());
+        ADD_FAILURE() << "the save went on while another connection held the write lock";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("База данных сейчас занята сохранением другого пользователя, попробуйте ещё раз."));
+    }
+    EXPECT_FALSE(dm.inTransaction());
+    exec(other, QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(scalar(database.db(), QStringLiteral("SELECT COUNT(*) FROM SCHSchedule")).toInt(), 0);
+
+    EXPECT_EQ(writer.insert(l, 1, QString()).kind, WriteOutcome::Saved);
+    EXPECT_EQ(scalar(database.db(), QStringLiteral("SELECT COUNT(*) FROM SCHScheduleGroups")).toInt(), 1);
 }
 
 // Another clerk's save holds the pair longer than this session waits for it: the clerk is told

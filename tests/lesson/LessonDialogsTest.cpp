@@ -63,6 +63,7 @@ TEST_P(LessonDialogs, DeleteOfALessonAnotherClerkRemovedAsksForASubgroup) {
         return mrCancel;
     };
     b.ActionDeleteExecute();
+    EXPECT_EQ(ui.takeDialogsShown(), QStringList{kLessonDelete});
 }
 
 TEST_P(LessonDialogs, ChangeAuditoryOffersFreeRoomsAndRefusesOneTakenMeanwhile) {

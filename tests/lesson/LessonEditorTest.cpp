@@ -243,6 +243,8 @@ TEST_P(LessonEditor, GroupListLimitAndRemovalQuestion) {
         EXPECT_EQ(e.lbJointGroupsIndex, 0);
     });
     b.ActionAddExecute();
+    // The picker opened once: the refused 31st group did not open it.
+    EXPECT_EQ(ui.takeDialogsShown(), (QStringList{kLessonEditor, kGroupPicker}));
 }
 
 TEST_P(LessonEditor, PasteTakesTheCopiedLessonAndItsSubgroupUpToFour) {
@@ -422,6 +424,7 @@ TEST_P(LessonEditor, EditOfALessonWithAnotherTeacherAsksM10) {
         EXPECT_FALSE(e.closed());
     });
     b.ActionEditExecute();
+    EXPECT_EQ(ui.takeDialogsShown(), QStringList{kLessonEditor});
 }
 
 // An edited lesson's groups are checked for its own subgroup: beside another subgroup's lesson
@@ -458,6 +461,7 @@ TEST_P(LessonEditor, EditChecksTheGroupsForTheLessonsOwnSubgroup) {
             }
         });
         b.ActionEditExecute();
+        EXPECT_EQ(ui.takeDialogsShown(), QStringList{kLessonEditor});
     }
 }
 
@@ -494,6 +498,7 @@ TEST_P(LessonEditor, SecondTeacherIsCheckedLikeTheFirst) {
                 << ui.lastText().toStdString();
         });
         b.ActionAddExecute();
+        EXPECT_EQ(ui.takeDialogsShown(), QStringList{kLessonEditor});
     }
     // A slot that is not working for the second teacher is refused, naming them.
     exec(db(), QStringLiteral("DELETE FROM SCHSchedule"));
@@ -509,6 +514,7 @@ TEST_P(LessonEditor, SecondTeacherIsCheckedLikeTheFirst) {
         EXPECT_EQ(ui.lastText(), QStringLiteral("Выбранный день недели и пара указаны для объекта \"Сидорова А.И.\" как нерабочий!!"));
     });
     b.ActionAddExecute();
+    EXPECT_EQ(ui.takeDialogsShown(), QStringList{kLessonEditor});
     EXPECT_EQ(lessonCount(), 0);
 }
 
@@ -520,6 +526,13 @@ TEST_P(LessonEditor, BusyQuestionNamesTheLessonThatHoldsTheAuditory) {
         int holderBeg, holderEnd;
         bool named;
     };
+    // The teacher is busy in every case, so the question is always asked; the auditory and its
+    // lesson are in it only when that lesson meets the new one (the question of an added lesson
+    // keeps the lesson's place, empty then).
+    const QString teacherOnly = QStringLiteral("Объект \"Петров П.П.\" в указанный день и пару занят! \r \r  \r \r  "
+                                               "Вы все равно хотите добавить??? ");
+    const QString withAuditory = QStringLiteral("Объект \"Петров П.П., 101\" в указанный день и пару занят! \r \r "
+                                                "Математический анализ (ИВТ-12) \r \r  Вы все равно хотите добавить??? ");
     for (const Case c : {Case{1, 1, 16, true}, Case{0, 1, 16, true}, Case{2, 1, 16, false}, Case{1, 12, 16, false}}) {
         SCOPED_TRACE(testing::Message() << "parity " << c.holderParity << ", weeks " << c.holderBeg << "-" << c.holderEnd);
         exec(db(), QStringLiteral("DELETE FROM SCHSchedule"));
@@ -537,6 +550,7 @@ TEST_P(LessonEditor, BusyQuestionNamesTheLessonThatHoldsTheAuditory) {
         insertLesson(db(), holder);
         TformSchedule& b = openBoard();
         focus(1, 1);
+        ui.clear();
         scriptEditor(ui, [&](TformSCHEDULESetSchedule& e) {
             ASSERT_TRUE(choose(e.cbEveryWeek, QStringLiteral("нечетная")));
             fillRequired(e);
@@ -546,10 +560,13 @@ TEST_P(LessonEditor, BusyQuestionNamesTheLessonThatHoldsTheAuditory) {
             ctx->PickedAuditoryID = 1;
             ui.answers = {MsgResult::Cancel};
             e.cmdOKClick();
-            EXPECT_TRUE(ui.lastText().contains(QStringLiteral("Математический анализ (ИВТ-12)")) == c.named)
-                << ui.lastText().toStdString();
+            EXPECT_FALSE(e.closed());
         });
         b.ActionAddExecute();
+        EXPECT_EQ(ui.takeDialogsShown(), QStringList{kLessonEditor});
+        ASSERT_EQ(ui.shown.size(), 1) << ui.texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(ui.shown.last().caption, QStringLiteral("Внимание!!!"));
+        EXPECT_EQ(ui.lastText(), c.named ? withAuditory : teacherOnly);
     }
 }
 
@@ -586,11 +603,12 @@ TEST_P(LessonEditor, SaveOvertakenFiveTimesSaysNothingWasSaved) {
         ui.answers = QList<MsgResult>(10, MsgResult::Ok);
         e.cmdOKClick();
         ui.onAsk = nullptr;
-        EXPECT_EQ(asked, TformSCHEDULESetSchedule::kMaxSaveAttempts);
+        EXPECT_EQ(asked, 5);
         EXPECT_FALSE(e.closed());
         EXPECT_TRUE(ui.lastText().contains(QStringLiteral("Занятие не сохранено"))) << ui.lastText().toStdString();
     });
     b.ActionAddExecute();
+    EXPECT_EQ(ui.takeDialogsShown(), QStringList{kLessonEditor});
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SCHSchedule WHERE EmployeeID = 1")).toInt(), 1);
 }
 
@@ -684,6 +702,8 @@ TEST_P(LessonEditor, TeacherNoticesBeforeThePickerOpens) {
         EXPECT_EQ(e.LabelAuditoryType, QStringLiteral("Тип: "));
     });
     b.ActionAddExecute();
+    // Without a subject the teacher picker is not opened.
+    EXPECT_EQ(ui.takeDialogsShown(), QStringList{kLessonEditor});
 }
 
 TT_INSTANTIATE_ON_BOTH_ENGINES(LessonEditor);

@@ -39,6 +39,7 @@ protected:
             board().ActionGroupHistoryExecute();
         else
             board().ActionHistoryExecute();
+        EXPECT_EQ(ui.takeDialogsShown(), QStringList{QStringLiteral("TformLessonHistory")});
     }
 };
 

@@ -519,6 +519,12 @@ TEST_P(AdminCall, TheLoginsSecondStagePasswordIsNotPrinted) {
     user.password = QStringLiteral("Secret1");
     user.mustChange = false;
     provision::addUser(db(), user);
+    if (GetParam() == Engine::SQLite) {
+        // An embedded database has no server account and hands out an empty password; one that
+        // holds a password in its settings must not have it printed either.
+        exec(db(), QStringLiteral("DELETE FROM zur_settings WHERE name = 'stage_two_password'"));
+        exec(db(), QStringLiteral("INSERT INTO zur_settings (name, value) VALUES ('stage_two_password', 'Kq7-zV2x9')"));
+    }
     testing::internal::CaptureStdout();
     const int code = admin(QStringList{QStringLiteral("call")} + where() +
                            QStringList{QStringLiteral("GET_USER"), QStringLiteral("login=ivanova"),
@@ -529,13 +535,19 @@ TEST_P(AdminCall, TheLoginsSecondStagePasswordIsNotPrinted) {
     const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(printed.contains(QStringLiteral("(не показывается)"))) << printed.toStdString();
-    const QString scrambled =
-        GetParam() == Engine::PostgreSQL
-            ? scalar(db(), QStringLiteral("SELECT db_stage_password FROM zur_user_secret")).toString()
-            : scalar(db(), QStringLiteral("SELECT value FROM zur_settings WHERE name = 'stage_two_password'")).toString();
-    if (!scrambled.isEmpty()) {
-        EXPECT_FALSE(printed.contains(scrambled));
-    }
+    // What the procedure hands out to the login window, which the command would print.
+    const ProcResult handedOut =
+        callProcedure(db(), QStringLiteral("GET_USER"),
+                      {{"login", QStringLiteral("ivanova")}, {"password", HashPassword(QStringLiteral("Secret1"))},
+                       {"new_password", QStringLiteral("NULL")}, {"app", QStringLiteral("x")}, {"ip", QString()},
+                       {"host", QString()}, {"login2", QString()}, {"flag", 0}, {"length", 0}});
+    ASSERT_EQ(handedOut.rows.size(), 1);
+    const QString stagePassword = handedOut.value(0, QStringLiteral("stage_password")).toString();
+    ASSERT_FALSE(stagePassword.isEmpty());
+    EXPECT_FALSE(printed.contains(stagePassword)) << printed.toStdString();
+    // The rest of the row is printed: the clerk's id beside the hidden password.
+    EXPECT_TRUE(printed.contains(QStringLiteral("(не показывается)\t") + handedOut.value(0, QStringLiteral("user_id")).toString()))
+        << printed.toStdString();
 }
 
 // What a new university adds before its first clerk: each row once (a name that differs only in

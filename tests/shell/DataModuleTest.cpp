@@ -2,8 +2,10 @@
 // queue writers and roll back cleanly, and a lost connection opened again.
 
 #include "shell/DataMod.h"
+#include "support/LockWaits.h"
 #include "support/TestData.h"
 #include "support/TestDatabase.h"
+#include "support/WaitFor.h"
 
 #include <QThread>
 #include <atomic>
@@ -78,33 +80,45 @@ TEST_P(DataModule, FailedStatementInATransactionRollsBackAndTheConnectionGoesOn)
     EXPECT_EQ(scalar(dm_.connection(), QStringLiteral("SELECT COUNT(*) FROM korpus WHERE name_korpus = 'Новый корпус'")).toInt(), 0);
 }
 
+// Two writers of the same row: the second waits until the first commits, then writes on top of
+// it. The test goes on only once the database shows the second writer waiting.
 TEST_P(DataModule, SecondWriterWaitsForTheFirstInsteadOfFailing) {
+    const QString append = QStringLiteral("UPDATE korpus SET name_korpus = name_korpus || ? WHERE id_korpus = 1");
     dm_.beginTransaction();
-    dm_.execute(QStringLiteral("INSERT INTO korpus (name_korpus) VALUES ('A')"));
+    dm_.execute(append, {QStringLiteral(" A")});
     std::atomic<bool> secondDone{false};
+    SqliteLockWaits sqliteWaits;
     QString secondError;
     const DbTarget target = database().target();
+    const Engine engine = GetParam();
     std::thread second([&] {
         try {
             TDM other;
             other.setConnectionTarget(target);
             other.open();
+            if (engine == Engine::SQLite && !sqliteWaits.install(other.connection()))
+                throw SqlError(QStringLiteral("the wait count could not be installed"), QString());
             other.beginTransaction();
-            other.execute(QStringLiteral("INSERT INTO korpus (name_korpus) VALUES ('B')"));
+            other.execute(append, {QStringLiteral(" B")});
             other.commit();
         } catch (const SqlError& e) {
             secondError = e.message();
         }
         secondDone = true;
     });
-    QThread::msleep(300);
-    if (GetParam() == Engine::SQLite) {
-        EXPECT_FALSE(secondDone.load());  // it queues behind the first writer
-    }
+    // PostgreSQL lists the waiting session; on SQLite the second writer's connection counts its waits.
+    const auto secondWaits = [&] {
+        if (engine == Engine::PostgreSQL)
+            return postgresLockWaiters(db()) == 1;
+        return sqliteWaits.count() == 1;
+    };
+    EXPECT_TRUE(waitFor([&] { return secondDone || secondWaits(); }, 30000));
+    EXPECT_FALSE(secondDone.load());  // it queues behind the first writer
     dm_.commit();
     second.join();
     EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM korpus WHERE name_korpus IN ('A', 'B')")).toInt(), 2);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT name_korpus FROM korpus WHERE id_korpus = 1")).toString(),
+              QStringLiteral("Главный корпус A B"));
 }
 
 // A lesson the clerk was told is saved must survive a power failure of the server or of the

@@ -2,13 +2,16 @@
 
 #include "shell/DataMod.h"
 #include "shell/IniFile.h"
+#include "shell/ProgramPlaces.h"
 #include "shell/UnitCommon.h"
 #include "support/ScriptedInteraction.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace tt::test {
 namespace {
@@ -60,16 +63,43 @@ TEST(Settings, MissingSectionIsCreatedAndJunkIsReadAsText) {
     EXPECT_EQ(ini::readValue(path, QStringLiteral("Settings-x"), QStringLiteral("AcadYearID")), QStringLiteral("=??"));
 }
 
+// A program run from a folder it cannot write keeps its settings in the user's configuration
+// folder. Root may write any folder whatever its permissions (the tests run as root in CI), but
+// not one under a regular file: that folder is unwritable for everyone. A folder without the
+// write permission is tried as well where the tests do not run as root.
 TEST(Settings, UnwritableProgramFolderUsesTheUserConfigurationFolder) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write anywhere";
     QTemporaryDir dir;
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    TDM dm;
-    ScriptedInteraction ui;
-    AppContext ctx(dm, ui, dir.filePath(QStringLiteral("timetable")));
-    EXPECT_NE(QFileInfo(ctx.settingsFilePath()).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const bool homeWasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray savedHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("home/.config")).toUtf8());
+    const QString userSettings = dir.filePath(QStringLiteral("home/.config/")) + places::configFolderName() +
+                                 QStringLiteral("/settings.ini");
+    QFile regular(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    QStringList programDirs{dir.filePath(QStringLiteral("file/bin"))};
+    const QString readOnly = dir.filePath(QStringLiteral("read-only"));
+    if (geteuid() != 0) {
+        ASSERT_TRUE(QDir().mkpath(readOnly));
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        programDirs << readOnly;
+    }
+    for (const QString& programDir : programDirs) {
+        SCOPED_TRACE(programDir.toStdString());
+        QFile::remove(userSettings);
+        TDM dm;
+        ScriptedInteraction ui;
+        AppContext ctx(dm, ui, programDir + QStringLiteral("/timetable"));
+        EXPECT_EQ(ctx.settingsFilePath(), userSettings);
+        ctx.WriteSetting(QStringLiteral("Login"), QStringLiteral("ivanova"));
+        EXPECT_EQ(ini::readValue(userSettings, ctx.settingsSection(), QStringLiteral("Login")), QStringLiteral("ivanova"));
+        EXPECT_FALSE(QFileInfo::exists(programDir + QStringLiteral("/settings.ini")));
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (homeWasSet)
+        qputenv("XDG_CONFIG_HOME", savedHome);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(SqlDateValue, WithoutTimeIsMidnight) {

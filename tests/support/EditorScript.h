@@ -12,9 +12,14 @@
 
 namespace tt::test {
 
+// The window names the dialogs are shown under (ScriptedInteraction::dialogsShown).
+inline const QString kLessonEditor = QStringLiteral("TformSCHEDULESetSchedule");
+inline const QString kGroupPicker = QStringLiteral("TformSelectGroup");
+inline const QString kLessonDelete = QStringLiteral("TformSCHEDULEDeleteSchedule");
+
 // When the board opens the lesson editor, it is created and shown, then `steps` run on it.
 inline void scriptEditor(ScriptedInteraction& ui, std::function<void(TformSCHEDULESetSchedule&)> steps) {
-    ui.dialogScripts[QStringLiteral("TformSCHEDULESetSchedule")] = [steps](ModalDialog& d) {
+    ui.dialogScripts[kLessonEditor] = [steps](ModalDialog& d) {
         auto& editor = static_cast<TformSCHEDULESetSchedule&>(d);
         editor.FormCreate();
         editor.FormShow();
@@ -25,7 +30,7 @@ inline void scriptEditor(ScriptedInteraction& ui, std::function<void(TformSCHEDU
 
 // The group picker picks the group of the given name among the listed ones.
 inline void scriptGroupPicker(ScriptedInteraction& ui, const QString& groupName) {
-    ui.dialogScripts[QStringLiteral("TformSelectGroup")] = [groupName](ModalDialog& d) {
+    ui.dialogScripts[kGroupPicker] = [groupName](ModalDialog& d) {
         auto& picker = static_cast<TformSelectGroup&>(d);
         picker.FormShow();
         if (picker.ADOQGroup.locate(QStringLiteral("p20"), groupName))

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace tt::test {
 
@@ -62,6 +63,10 @@ public:
 
     QStringList texts() const;
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
+    // The window names of the dialogs shown since the last call, in order, nested ones included;
+    // the record starts afresh. A script's checks run only when its dialog is shown: a test
+    // compares this after each action, so that it fails when the action stops opening the dialog.
+    QStringList takeDialogsShown() { return std::exchange(dialogsShown, QStringList()); }
     void clear() { shown.clear(); dialogsShown.clear(); }
 };
 

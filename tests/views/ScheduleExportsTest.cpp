@@ -464,6 +464,7 @@ TEST_P(Exports, AnEditRightAfterAnExportKeepsTheLessonsWeeksAndTime) {
         e.cmdCancelClick();
     });
     b.ActionAddExecute();
+    EXPECT_EQ(ui.takeDialogsShown(), QStringList{kLessonEditor});
     focus(1, 1);
     scriptEditor(ui, [&](TformSCHEDULESetSchedule& e) {
         EXPECT_EQ(e.DBLookupComboBox1.text(), QStringLiteral("3"));
@@ -474,6 +475,7 @@ TEST_P(Exports, AnEditRightAfterAnExportKeepsTheLessonsWeeksAndTime) {
         EXPECT_TRUE(e.closed()) << ui.lastText().toStdString();
     });
     b.ActionEditExecute();
+    EXPECT_EQ(ui.takeDialogsShown(), QStringList{kLessonEditor});
     QSqlQuery& q = exec(db(), QStringLiteral("SELECT SubjectID, beg_nedeli, end_nedeli, id_time FROM SCHSchedule WHERE ID = ?"), {id});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 2);
