@@ -18,16 +18,25 @@ constexpr int kMaxDatabaseName = 14;
 QString loginRole(const QString& database) { return database + QStringLiteral("_login"); }
 QString clerkRole(const QString& database) { return database + QStringLiteral("_clerk"); }
 
-// The second-stage password is among the settings: on PostgreSQL they travel as protocol
-// parameters, which the server does not log.
-void setSetting(const QSqlDatabase& db, const QString& name, const QString& value) {
-    if (engineOf(db) == Engine::PostgreSQL) {
-        pg::execParams(db, QStringLiteral("DELETE FROM zur_settings WHERE name = $1"), {name});
-        pg::execParams(db, QStringLiteral("INSERT INTO zur_settings (name, value) VALUES ($1, $2)"), {name, value});
+// A statement whose values must not reach the server log (password hashes, account passwords):
+// on PostgreSQL they travel as protocol parameters, which the server does not log; Qt's driver
+// would write them into the text of its EXECUTE.
+void execUnlogged(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    if (engineOf(db) != Engine::PostgreSQL) {
+        exec(db, sql, values);
         return;
     }
-    exec(db, QStringLiteral("DELETE FROM zur_settings WHERE name = ?"), {name});
-    exec(db, QStringLiteral("INSERT INTO zur_settings (name, value) VALUES (?, ?)"), {name, value});
+    QString numbered;
+    int n = 0;
+    for (const QChar c : sql)
+        numbered += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(c);
+    pg::execParams(db, numbered, values);
+}
+
+// The second-stage password is among the settings.
+void setSetting(const QSqlDatabase& db, const QString& name, const QString& value) {
+    execUnlogged(db, QStringLiteral("DELETE FROM zur_settings WHERE name = ?"), {name});
+    execUnlogged(db, QStringLiteral("INSERT INTO zur_settings (name, value) VALUES (?, ?)"), {name, value});
 }
 
 // SQLite hands out the second stage from these settings; PostgreSQL gives each clerk an account
@@ -257,8 +266,7 @@ int addUser(const QSqlDatabase& db, const NewUser& user) {
     q.next();
     const int id = q.value(0).toInt();
     q.finish();
-    exec(db, QStringLiteral("INSERT INTO zur_user_secret (id_ZUR_user, pwd_hash) VALUES (?, ?)"),
-         {id, hash});
+    execUnlogged(db, QStringLiteral("INSERT INTO zur_user_secret (id_ZUR_user, pwd_hash) VALUES (?, ?)"), {id, hash});
     if (engineOf(db) == Engine::PostgreSQL)
         clerkAccount(db, id);
     if (user.facultyIds.isEmpty()) {
@@ -276,7 +284,7 @@ void setPassword(const QSqlDatabase& db, const QString& login, const QString& pa
     const qint64 id = userId(db, login);
     const QString hash = storedHash(db, HashPassword(password));
     Transaction tx(db);
-    exec(db, QStringLiteral("UPDATE zur_user_secret SET pwd_hash = ? WHERE id_ZUR_user = ?"), {hash, id});
+    execUnlogged(db, QStringLiteral("UPDATE zur_user_secret SET pwd_hash = ? WHERE id_ZUR_user = ?"), {hash, id});
     exec(db, QStringLiteral("UPDATE ZUR_User SET must_change = ?, pwd_changed = CURRENT_TIMESTAMP WHERE id_ZUR_user = ?"),
          {mustChange ? 1 : 0, id});
     tx.commit();

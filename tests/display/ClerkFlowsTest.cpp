@@ -33,7 +33,8 @@ TEST(ClerkOnTheScreen, TheFirstLoginAsksForANewPasswordThatLogsInTheNextTime) {
     DisplayProgram program(true);
     ASSERT_TRUE(program.ok());
     Clerk clerk;
-    const QString newPassword = QStringLiteral("Novyi_parol7");
+    // Punctuation and Cyrillic letters are kept as typed.
+    const QString newPassword = QStringLiteral("Новый-пароль, 7!");
     clerk.expect(QStringLiteral("Аутентификация"), [&](QWidget& login) {
         EXPECT_EQ(QApplication::focusWidget(), login.findChild<QWidget*>(QStringLiteral("Login_Edit")))
             << "the login box has the focus when the window opens";

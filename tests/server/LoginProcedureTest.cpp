@@ -570,8 +570,8 @@ private:
 };
 
 // The cluster logs every statement with its parameters while the test runs, as an administrator
-// chasing a problem might set it; whatever the accounts do, no password, digest or account
-// password reaches the log.
+// chasing a problem might set it; whatever the accounts and the admin command do, no password,
+// digest, stored hash or account password reaches the log.
 TEST(PostgresServerLog, NoPasswordDigestOrAccountPasswordIsLogged) {
     const std::optional<DbTarget> admin = postgresAdmin();
     if (!admin)
@@ -611,6 +611,8 @@ TEST(PostgresServerLog, NoPasswordDigestOrAccountPasswordIsLogged) {
     const QString password = QStringLiteral("Тайна_777"), wrong = QStringLiteral("Догадка_1"),
                   changed = QStringLiteral("Новая_тайна_8"), reset = QStringLiteral("Сброс_пароля_5");
     QString clerkPassword, scrambledClerkPassword;
+    // The stored hashes are secrets too: with them a password can be guessed offline.
+    QStringList storedHashes;
     const TFirstConnectInfo first = provision::createPostgres(*admin, name);
     {
         DbTarget target = *admin;
@@ -623,6 +625,7 @@ TEST(PostgresServerLog, NoPasswordDigestOrAccountPasswordIsLogged) {
         user.password = password;
         user.mustChange = false;
         provision::addUser(adminDb, user);
+        storedHashes << scalar(adminDb, QStringLiteral("SELECT pwd_hash FROM zur_user_secret")).toString();
         scrambledClerkPassword =
             scalar(adminDb, QStringLiteral("SELECT db_stage_password FROM zur_user_secret")).toString();
         clerkPassword = UnscrambleText(scrambledClerkPassword);
@@ -640,6 +643,7 @@ TEST(PostgresServerLog, NoPasswordDigestOrAccountPasswordIsLogged) {
                      SqlError);
         pg::execParams(firstDb, QStringLiteral("ROLLBACK"));
         provision::setPassword(adminDb, QStringLiteral("clerk"), reset, false);
+        storedHashes << scalar(adminDb, QStringLiteral("SELECT pwd_hash FROM zur_user_secret")).toString();
     }
     closeDatabase(QStringLiteral("log-first"));
     closeDatabase(QStringLiteral("log-admin"));
@@ -655,6 +659,7 @@ TEST(PostgresServerLog, NoPasswordDigestOrAccountPasswordIsLogged) {
     EXPECT_TRUE(text.contains("get_user")) << "nothing logged in " << log.path().toStdString();
     EXPECT_TRUE(text.contains(marker.toUtf8())) << "parameters were not logged at all";
     QStringList secrets = {first.Password, clerkPassword, scrambledClerkPassword};
+    secrets << storedHashes;
     for (const QString& p : {password, wrong, changed, reset})
         secrets << p << HashPassword(p) << HashPassword(p).toLower();
     for (const QString& secret : secrets) {
