@@ -23,19 +23,6 @@
 
 namespace tt::test {
 
-namespace {
-
-bool pick(QComboBox* combo, const QString& text) {
-    const int at = combo ? combo->findText(text) : -1;
-    if (at < 0)
-        return false;
-    combo->setCurrentIndex(at);
-    emit combo->activated(at);
-    return true;
-}
-
-}  // namespace
-
 DisplayProgram::DisplayProgram(bool mustChange) : folder_(std::make_shared<DemoProgram>(mustChange)) {
     // The export templates lie next to the program, as the build puts them.
     const QDir templates(QStringLiteral(TT_SOURCE_DIR "/templates"));

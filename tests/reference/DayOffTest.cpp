@@ -25,6 +25,15 @@ protected:
         return w;
     }
 
+    // The list whose editor is the slot editor of this form name.
+    std::unique_ptr<DayOffListWindow> openListOf(const QString& editorForm) {
+        if (editorForm.endsWith(QLatin1String("Employee")))
+            return openWindow<TformDayOffEmployees>();
+        if (editorForm.endsWith(QLatin1String("Group")))
+            return openWindow<TformDayOffGroups>();
+        return openWindow<TformDayOffAuditories>();
+    }
+
     // The editor opened by the list's Edit runs `steps`, then ends with OK when they leave it open.
     void scriptSlotEditor(const QString& formName, std::function<void(TformAddEditDayOff&)> steps) {
         ui.dialogScripts[formName] = [steps](ModalDialog& d) {
@@ -283,13 +292,7 @@ TEST_P(DayOff, DeclaringASlotWhereLessonsStandListsThemAndAsksFirst) {
         const QString form = QString::fromLatin1(c.form);
         const QString table = QString::fromLatin1(c.table);
         const QString column = QString::fromLatin1(c.column);
-        std::unique_ptr<DayOffListWindow> w;
-        if (form.endsWith(QLatin1String("Employee")))
-            w = openWindow<TformDayOffEmployees>();
-        else if (form.endsWith(QLatin1String("Group")))
-            w = openWindow<TformDayOffGroups>();
-        else
-            w = openWindow<TformDayOffAuditories>();
+        std::unique_ptr<DayOffListWindow> w = openListOf(form);
         ASSERT_TRUE(w->hasCurrentRow());  // the first row: Петров, ИВТ-11, 101
         ui.clear();
         bool scriptRan = false;
@@ -337,14 +340,8 @@ TEST_P(DayOff, ADeclaredSlotRefusesALessonThere) {
         for (const char* table : {"SCHDayOffEmployees", "SCHDayOffGroups", "SCHDayOffAuditories"})
             exec(db(), QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         ui.clear();
-        std::unique_ptr<DayOffListWindow> w;
         const QString form = QString::fromLatin1(c.form);
-        if (form.endsWith(QLatin1String("Employee")))
-            w = openWindow<TformDayOffEmployees>();
-        else if (form.endsWith(QLatin1String("Group")))
-            w = openWindow<TformDayOffGroups>();
-        else
-            w = openWindow<TformDayOffAuditories>();
+        std::unique_ptr<DayOffListWindow> w = openListOf(form);
         ASSERT_TRUE(w->hasCurrentRow());  // the first row: Петров, ИВТ-11, 101
         scriptSlotEditor(form, [](TformAddEditDayOff& e) {
             e.DBGridDayOffTV.set(3, 4, true);  // Wednesday, pair 4

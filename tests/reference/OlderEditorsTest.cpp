@@ -25,6 +25,14 @@ protected:
     int count(const QString& sql) { return scalar(db(), sql).toInt(); }
 };
 
+// The older "Аудитории" showing the first building's rooms, and the extra subjects' editor.
+void openAuditoriesAndExtraSubjects(TForm1& auditories, TForm10& extra) {
+    auditories.FormCreate();
+    auditories.DBLookupComboBox1.index = 0;
+    auditories.DBLookupComboBox1Click();
+    extra.FormCreate();
+}
+
 TEST_P(OlderEditors, AuditoriesAreAddedToTheChosenBuildingAndPostedOneRowAtATime) {
     exec(db(), QStringLiteral("INSERT INTO korpus (id_korpus, name_korpus, name_fold) VALUES (3, 'Корпус 3', 'корпус 3')"));
     provision::syncIdentities(db());
@@ -94,11 +102,8 @@ TEST_P(OlderEditors, AuditoriesAreAddedToTheChosenBuildingAndPostedOneRowAtATime
 // emptied number is no value. A refused post writes nothing.
 TEST_P(OlderEditors, CellsTakeWhatTheirColumnsTakeOrAreRefusedWithTheReason) {
     TForm1 form(*ctx);
-    form.FormCreate();
-    form.DBLookupComboBox1.index = 0;
-    form.DBLookupComboBox1Click();
     TForm10 extra(*ctx);
-    extra.FormCreate();
+    openAuditoriesAndExtraSubjects(form, extra);
     ASSERT_TRUE(extra.ADOQ_SCHSchedule_discp_pasp.insert());
     ASSERT_TRUE(extra.ADOQ_SCHSchedule_discp_pasp.setValue(QStringLiteral("p34"), QStringLiteral("Практика")));
     ASSERT_TRUE(extra.ADOQ_SCHSchedule_discp_pasp.post());
@@ -158,11 +163,8 @@ TEST_P(OlderEditors, RowsInUseAreNotDeleted) {
     const int practiceLesson = insertLesson(db(), practice);
     exec(db(), QStringLiteral("UPDATE SCHSchedule SET SubjectID = 900000001 WHERE ID = ?"), {practiceLesson});
     TForm1 form(*ctx);
-    form.FormCreate();
-    form.DBLookupComboBox1.index = 0;
-    form.DBLookupComboBox1Click();
     TForm10 extra(*ctx);
-    extra.FormCreate();
+    openAuditoriesAndExtraSubjects(form, extra);
     struct Case {
         EditableDataSet* rows;
         const char* key;

@@ -27,16 +27,6 @@
 
 namespace tt::test {
 
-// As the user picks an entry of a drop-down (programmatic changes do not count as picks).
-inline bool pick(QComboBox* combo, const QString& text) {
-    const int at = combo ? combo->findText(text) : -1;
-    if (at < 0)
-        return false;
-    combo->setCurrentIndex(at);
-    emit combo->activated(at);
-    return true;
-}
-
 // The academic year of the demo's autumn lessons.
 inline QString yearWithLessons(TDM& dm) {
     QueryObject q(dm, QStringLiteral("year"));

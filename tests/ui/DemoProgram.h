@@ -9,6 +9,7 @@
 #include "ui/AccessKeys.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -49,6 +50,16 @@ private:
     QTemporaryDir dir_;
     bool ok_ = false;
 };
+
+// As the user picks an entry of a drop-down (programmatic changes do not count as picks).
+inline bool pick(QComboBox* combo, const QString& text) {
+    const int at = combo ? combo->findText(text) : -1;
+    if (at < 0)
+        return false;
+    combo->setCurrentIndex(at);
+    emit combo->activated(at);
+    return true;
+}
 
 template <typename T>
 T* part(const QObject& window, const QString& name) {
