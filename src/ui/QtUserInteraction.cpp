@@ -53,6 +53,35 @@ QString QtUserInteraction::displayText(const QString& text) {
     return shown;
 }
 
+QString QtUserInteraction::wrappableText(const QString& text) {
+    // A label wraps only where a line may break; a run of this many characters without one (a
+    // long name, never a word) gets a zero-width break opportunity after each piece of it.
+    constexpr int kLongRun = 60;
+    constexpr int kPiece = 40;
+    QString wrapped;
+    wrapped.reserve(text.size());
+    int run = 0;
+    int sinceBreak = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace()) {
+            run = 0;
+            sinceBreak = 0;
+        } else if (run == 0) {
+            // Measure the run from its start: short runs are left exactly as they are.
+            while (i + run < text.size() && !text.at(i + run).isSpace())
+                ++run;
+            sinceBreak = 0;
+        }
+        wrapped += c;
+        if (!c.isSpace() && run > kLongRun && ++sinceBreak == kPiece && i + 1 < text.size() && !text.at(i + 1).isSpace()) {
+            wrapped += QChar(0x200B);
+            sinceBreak = 0;
+        }
+    }
+    return wrapped;
+}
+
 QWidget* QtUserInteraction::ownerForNewWindow() const {
     // A box asked for from inside a modal dialog must stay above that dialog.
     if (QWidget* modal = QApplication::activeModalWidget())
@@ -66,7 +95,7 @@ MsgResult QtUserInteraction::ask(const Message& message) {
     QMessageBox box(ownerForNewWindow());
     box.setWindowTitle(message.caption);
     box.setTextFormat(Qt::PlainText);
-    box.setText(displayText(message.text));
+    box.setText(wrappableText(displayText(message.text)));
     // File paths and addresses in a message are for the clerk to copy.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.setIcon(boxIcon(message.icon));

@@ -41,6 +41,9 @@ public:
 
     // The logic writes line breaks as "\r" (sometimes "\r\n"); Qt breaks lines at "\n" only.
     static QString displayText(const QString& text);
+    // The text with break opportunities in runs too long for one line of a message box (the label
+    // cannot wrap inside a word, and cuts what does not fit).
+    static QString wrappableText(const QString& text);
 
 private:
     QWidget* ownerForNewWindow() const;

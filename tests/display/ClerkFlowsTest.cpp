@@ -19,7 +19,9 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QLabel>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -194,6 +196,19 @@ TEST_F(ClerkAtTheBoard, AQuestionAboutALongNameStaysOnTheScreen) {
     QRect shown;
     clerk_.expect(QStringLiteral("Подтверждение"), [&](QWidget& box) {
         shown = box.frameGeometry();
+        // Every line of the wrapped text fits the label: nothing is cut at its right edge.
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_TRUE(label);
+        QTextDocument laidOut;
+        laidOut.setDefaultFont(label->font());
+        laidOut.setDocumentMargin(0);
+        QTextOption wrap = laidOut.defaultTextOption();
+        wrap.setWrapMode(QTextOption::WordWrap);
+        laidOut.setDefaultTextOption(wrap);
+        laidOut.setPlainText(label->text());
+        laidOut.setTextWidth(label->contentsRect().width());
+        EXPECT_LE(laidOut.idealWidth(), label->contentsRect().width() + 1) << "the question's text is cut";
+        EXPECT_LE(laidOut.size().height(), label->contentsRect().height() + 1) << "the question's text is cut";
         screenshot(QStringLiteral("long-question.png"));
         pressKey(Qt::Key_Escape);
     });
