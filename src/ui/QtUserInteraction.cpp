@@ -68,9 +68,13 @@ QString QtUserInteraction::wrappableText(const QString& text) {
             run = 0;
             sinceBreak = 0;
         } else if (run == 0) {
-            // Measure the run from its start: short runs are left exactly as they are.
+            // Measure the run from its start: short runs are left exactly as they are, and so
+            // are addresses and paths, which the clerk copies from the box.
             while (i + run < text.size() && !text.at(i + run).isSpace())
                 ++run;
+            const QStringView word = QStringView(text).mid(i, run);
+            if (word.contains(QLatin1Char('/')))
+                run = -1;
             sinceBreak = 0;
         }
         wrapped += c;
