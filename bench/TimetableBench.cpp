@@ -11,13 +11,16 @@
 #include "reference/frmDayOffEmployees.h"
 #include "reference/frmDayOffGroups.h"
 #include "reference/frmStudyPlan.h"
+#include "server/Provisioning.h"
 #include "shell/ChangeFeed.h"
+#include "shell/ConnectionFile.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 #include "views/ScheduleExports.h"
 #include "views/frmSCHEDULEView.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QDir>
@@ -61,7 +64,31 @@ constexpr int kAuditoriesOfTheBuilding = 16;
 
 // One logged-in program on one generated database, with the board on a group of
 // kLessonsOfTheBoardGroup lessons in a semester.
+// On PostgreSQL the operations run as a clerk does: in the server account of a clerk's login,
+// which the database's own rules hold to what they hold clerks to. The owner's connection clears
+// away what the saves wrote and runs the bare statements the figures compare with.
+DbTarget clerkTarget(const QSqlDatabase& owner, const DbTarget& ownerTarget) {
+    const QString login = QStringLiteral("bench-clerk");
+    if (scalar(owner, QStringLiteral("SELECT 1 FROM ZUR_User WHERE login = ?"), {login}).isNull()) {
+        provision::NewUser user;
+        user.login = login;
+        user.password = QStringLiteral("Bench-clerk-1");
+        user.mustChange = false;
+        provision::addUser(owner, user);
+    }
+    QSqlQuery& q = exec(owner, QStringLiteral("SELECT s.db_stage_login, s.db_stage_password FROM zur_user_secret s JOIN "
+                                              "ZUR_User u ON u.id_ZUR_user = s.id_zur_user WHERE u.login = ?"),
+                        {login});
+    q.next();
+    DbTarget target = ownerTarget;
+    target.user = UnscrambleText(q.value(0).toString());
+    target.password = UnscrambleText(q.value(1).toString());
+    q.finish();
+    return target;
+}
+
 struct Session {
+    TDM owner;
     TDM dm;
     SilentUser ui;
     std::unique_ptr<AppContext> ctx;
@@ -71,7 +98,11 @@ struct Session {
     int teacher = 0, auditory = 0;
 
     explicit Session(const BenchDatabase& database) {
-        dm.setConnectionTarget(database.target);
+        owner.setConnectionTarget(database.target);
+        owner.open();
+        dm.setConnectionTarget(database.target.engine == Engine::PostgreSQL
+                                   ? clerkTarget(owner.connection(), database.target)
+                                   : database.target);
         dm.open();
         ctx = std::make_unique<AppContext>(dm, ui, QStringLiteral("/nonexistent/timetable"));
         ctx->CurrentUserId = 1;
@@ -154,11 +185,11 @@ struct Session {
     // Takes away what the saves wrote; on PostgreSQL their dead rows are cleared now and then, as
     // autovacuum would.
     void deleteSavedLessons() {
-        dm.execute(QStringLiteral("DELETE FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND PairNumber >= 9"),
-                   {year, autumn});
-        if (dm.engine() == Engine::PostgreSQL && ++deletes % 25 == 0) {
-            dm.execute(QStringLiteral("VACUUM SCHSchedule"));
-            dm.execute(QStringLiteral("VACUUM SCHScheduleGroups"));
+        owner.execute(QStringLiteral("DELETE FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND PairNumber >= 9"),
+                      {year, autumn});
+        if (owner.engine() == Engine::PostgreSQL && ++deletes % 25 == 0) {
+            owner.execute(QStringLiteral("VACUUM SCHSchedule"));
+            owner.execute(QStringLiteral("VACUUM SCHScheduleGroups"));
         }
     }
     int deletes = 0;
@@ -293,10 +324,10 @@ void registerFor(Engine engine, int lessons) {
                     break;
                 }
                 s.deleteSavedLessons();
-                // The bare transaction that writes the same rows.
+                // The bare transaction that writes the same rows (as the owner: no rules of the database).
                 const auto t2 = Clock::now();
-                s.dm.beginTransaction();
-                QSqlQuery& q = s.dm.run(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
+                s.owner.beginTransaction();
+                QSqlQuery& q = s.owner.run(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
                                                       "SubGroup, EveryWeek, StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, "
                                                       "AuditoryID, beg_nedeli, end_nedeli, ZUR_user) VALUES (?, ?, ?, ?, 0, 0, 1, 1, ?, 0, 1, ?, 1, 16, 1) "
                                                       "RETURNING ID"),
@@ -310,7 +341,7 @@ void registerFor(Engine engine, int lessons) {
                     rows << QStringLiteral("(?, ?)");
                     values << id << s.freeGroups.at(i);
                 }
-                s.dm.execute(QStringLiteral("INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) VALUES ") + rows.join(QStringLiteral(", ")),
+                s.owner.execute(QStringLiteral("INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) VALUES ") + rows.join(QStringLiteral(", ")),
                              values);
                 // ...and the lesson's history row, as long as the save's.
                 LessonData written;
@@ -323,13 +354,13 @@ void registerFor(Engine engine, int lessons) {
                     written.groups << s.freeGroups.at(i);
                     groupList += QString::number(s.freeGroups.at(i)) + QLatin1Char(',');
                 }
-                s.dm.execute(QStringLiteral("INSERT INTO SCHScheduleHistory (ScheduleID, Kind, UserLogin, AcadYearID, "
+                s.owner.execute(QStringLiteral("INSERT INTO SCHScheduleHistory (ScheduleID, Kind, UserLogin, AcadYearID, "
                                             "IsSemestrAutumn, WeekDayID, PairNumber, Groups, Teachers, Auditories, ValuesAfter) "
                                             "VALUES (?, 1, 'clerk', ?, ?, ?, ?, ?, ?, ?, ?)"),
                              {id, s.year, s.autumn, s.cellDay, s.cellPair, groupList,
                               QStringLiteral(",%1,").arg(s.teacher), QStringLiteral(",%1,").arg(s.auditory),
                               lessonValuesText(written)});
-                s.dm.commit();
+                s.owner.commit();
                 const auto t3 = Clock::now();
                 state.SetIterationTime(seconds(t1 - t0));
                 f.add(seconds(t1 - t0), seconds(t3 - t2));
@@ -367,6 +398,9 @@ void registerFor(Engine engine, int lessons) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             feed.poll();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            // The feed reads the log at most a few times a second: the measured save is the first
+            // change after a quiet moment, as a clerk's save is.
+            QThread::msleep(feed.msUntilNextLook());
             refreshed = false;
             LessonData l;
             l.slot = {s.year, s.autumn, 1 + cell % 6, 9 + (cell / 6) % 3};

@@ -190,11 +190,6 @@ CheckResult LessonWriter::check(const LessonData& l, int lessonId, int checkSubG
     return result;
 }
 
-int LessonWriter::slotLockKey(const conflicts::Slot& slot) {
-    const qint64 key = ((slot.year * 2 + slot.autumn) * 8 + slot.day) * 16 + slot.pair;
-    return int(key & 0x7fffffff);
-}
-
 void LessonWriter::beginSlotTransaction(const conflicts::Slot& slot) {
     try {
         dm_.beginLockedTransaction(kSlotLockClass, slotLockKey(slot));
@@ -324,6 +319,9 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
         id = q.value(0).toInt();
         q.finish();
     } else {
+        // The old stream groups go first: the database checks the groups a lesson has against its
+        // new weeks, and the old ones may not be those of the saved lesson.
+        dm_.execute(QStringLiteral("DELETE FROM SCHScheduleGroups WHERE ScheduleID = ?"), {lessonId});
         QSqlQuery& q = dm_.run(
             QStringLiteral("UPDATE SCHSchedule SET StudyTypeID = ?, SubjectID = ?, EmployeeID = ?, EmployeeID2 = ?, "
                            "KafedraID = ?, beg_nedeli = ?, end_nedeli = ?, AuditoryID = ?, id_time = ?, Sh_Date = ? "
@@ -332,7 +330,6 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
              dateValue(l.date), lessonId});
         if (q.numRowsAffected() == 0)
             throw SqlError(QStringLiteral("Занятие уже удалено другим пользователем."));
-        dm_.execute(QStringLiteral("DELETE FROM SCHScheduleGroups WHERE ScheduleID = ?"), {lessonId});
     }
     if (!groupsWritten && !l.groups.isEmpty()) {
         QStringList rows;

@@ -97,8 +97,8 @@ public:
     WriteOutcome revert(int historyId, const QString& confirmedObjects);
 
     // The two keys of the PostgreSQL advisory lock that serialises the writers of one slot.
-    static constexpr int kSlotLockClass = 0x54540001;
-    static int slotLockKey(const conflicts::Slot& slot);
+    static constexpr int kSlotLockClass = conflicts::kSlotLockClass;
+    static int slotLockKey(const conflicts::Slot& slot) { return conflicts::slotLockKey(slot); }
 
     // The bound form of a date: text "yyyy-MM-dd 00:00:00", or NULL.
     static QVariant dateValue(const QDate& date);

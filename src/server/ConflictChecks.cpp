@@ -97,6 +97,11 @@ QString overlapCondition(Engine engine, const Slot& slot, const When& when, QVar
     return overlapCondition(overlapShape(engine, when));
 }
 
+int slotLockKey(const Slot& slot) {
+    const qint64 key = ((slot.year * 2 + slot.autumn) * 8 + slot.day) * 16 + slot.pair;
+    return int(key & 0x7fffffff);
+}
+
 QString busyGroupsPart(Engine engine, const Slot& slot, const When& when, const QList<qint64>& groups, qint64 subGroup,
                        QVariantList& values) {
     QString sql = QStringLiteral("SELECT 1 AS k, sg.GroupID AS id, COALESCE(g.p20, CAST(sg.GroupID AS VARCHAR(20))) AS name "

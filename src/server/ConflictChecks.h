@@ -30,6 +30,11 @@ struct When {
     qint64 excludeId = 0;
 };
 
+// The two keys of the PostgreSQL advisory lock that serialises the writers of one slot; the
+// server's own rules take the same lock.
+constexpr int kSlotLockClass = 0x54540001;
+int slotLockKey(const Slot& slot);
+
 // What a part of a check found; kinds in the order the answers name them.
 enum Kind { BusyGroup = 1, BusyTeacher = 2, BusyAuditory = 3, OffGroup = 4, OffTeacher = 5, OffAuditory = 6 };
 struct Found {

@@ -1,5 +1,7 @@
 #include "Provisioning.h"
 
+#include "ConflictChecks.h"
+
 #include "PasswordStore.h"
 #include "PgDirect.h"
 #include "Schema.h"
@@ -101,6 +103,7 @@ void applyPostgresRights(const QSqlDatabase& db, const QString& database) {
     script.replace(QStringLiteral("@MAX_FAILURES@"), QString::number(password::kDefaultMaxFailures));
     script.replace(QStringLiteral("@LOCK_MINUTES@"), QString::number(password::kDefaultLockMinutes));
     script.replace(QStringLiteral("@FAILURE_DELAY_MS@"), QString::number(password::kDefaultFailureDelayMs));
+    script.replace(QStringLiteral("@SLOT_LOCK_CLASS@"), QString::number(conflicts::kSlotLockClass));
     for (const QString& stmt : schema::splitStatements(script))
         exec(db, stmt);
     setSetting(db, QStringLiteral("clerk_role"), clerkRole(database));

@@ -14,7 +14,7 @@ namespace {
 const QStringList kUpgradeScripts = {QStringLiteral("upgrade_2.sql"), QStringLiteral("upgrade_3.sql"),
                                      QStringLiteral("upgrade_4.sql"), QStringLiteral("upgrade_5.sql"),
                                      QStringLiteral("upgrade_6.sql"), QStringLiteral("upgrade_7.sql"),
-                                     QStringLiteral("upgrade_8.sql")};
+                                     QStringLiteral("upgrade_8.sql"), QStringLiteral("upgrade_9.sql")};
 // The version whose upgrade brings the name folds; they are computed by the program.
 constexpr int kNameFoldsVersion = 5;
 
@@ -256,6 +256,75 @@ const char* historyTriggersPostgres =
     "EXECUTE FUNCTION schdayoff_notify('groups', 'groupid')\n;;\n"
     "CREATE TRIGGER tr_schdayoffauditories_notify AFTER INSERT OR UPDATE OR DELETE ON SCHDayOffAuditories FOR EACH ROW "
     "EXECUTE FUNCTION schdayoff_notify('auditories', 'auditoryid')";
+// Whether lessons o and s of one slot meet in time: either is held every week or both in the same
+// parity, either is for the whole group or both for the same subgroup, and their weeks overlap
+// (a week not chosen, or without a number, is open on that side).
+#define TT_LESSONS_MEET(S, O)                                                                          \
+    "(" S ".EveryWeek = 0 OR " O ".EveryWeek = 0 OR " S ".EveryWeek = " O ".EveryWeek) AND "       \
+    "(" S ".SubGroup = 0 OR " O ".SubGroup = 0 OR " S ".SubGroup = " O ".SubGroup) AND "           \
+    "(" S ".BegWeekNo IS NULL OR " O ".EndWeekNo IS NULL OR " O ".EndWeekNo >= " S ".BegWeekNo) AND " \
+    "(" S ".EndWeekNo IS NULL OR " O ".BegWeekNo IS NULL OR " O ".BegWeekNo <= " S ".EndWeekNo)"
+// Another lesson of lesson S's slot that has group GROUP and meets S in time.
+#define TT_GROUP_BUSY(S, GROUP)                                                                               \
+    "EXISTS (SELECT 1 FROM SCHScheduleGroups og JOIN SCHSchedule o ON o.ID = og.ScheduleID WHERE og.GroupID = " GROUP \
+    " AND og.AcadYearID = " S ".AcadYearID AND og.IsSemestrAutumn = " S ".IsSemestrAutumn AND og.WeekDayID = " S     \
+    ".WeekDayID AND og.PairNumber = " S ".PairNumber AND og.ScheduleID <> " S ".ID AND " TT_LESSONS_MEET(S, "o") ")"
+#define TT_GROUP_OFF(S, GROUP)                                                                                       \
+    "EXISTS (SELECT 1 FROM SCHDayOffGroups d WHERE d.GroupID = " GROUP " AND d.AcadYearID = " S ".AcadYearID AND "     \
+    "d.IsSemestrAutumn = " S ".IsSemestrAutumn AND d.WeekDayID = " S ".WeekDayID AND d.PairNumber = " S ".PairNumber)"
+#define TT_GROUP_BUSY_MESSAGE "Группа в указанный день и пару занята!"
+#define TT_GROUP_OFF_MESSAGE "Выбранный день недели и пара указаны для группы как неучебный!!"
+#define TT_GROUP_ROW_SLOT_MESSAGE "День и пара строки группы отличаются от дня и пары её занятия."
+// SQLite names no group in its refusals: its RAISE takes only fixed text.
+const char* groupRulesSqlite =
+    "CREATE TRIGGER tr_schschedulegroups_rules AFTER INSERT ON SCHScheduleGroups BEGIN "
+    "SELECT RAISE(ABORT, '" TT_GROUP_BUSY_MESSAGE "') FROM SCHSchedule s WHERE s.ID = NEW.ScheduleID AND "
+    TT_GROUP_BUSY("s", "NEW.GroupID") "; "
+    "SELECT RAISE(ABORT, '" TT_GROUP_OFF_MESSAGE "') FROM SCHSchedule s WHERE s.ID = NEW.ScheduleID AND "
+    TT_GROUP_OFF("s", "NEW.GroupID") "; END\n;;\n"
+    // Week numbers are the lesson's own columns, kept by the triggers of version 7 in an update of
+    // their own: a changed week is checked when its number is written.
+    "CREATE TRIGGER tr_schschedule_group_rules AFTER UPDATE OF AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
+    "SubGroup, EveryWeek, BegWeekNo, EndWeekNo ON SCHSchedule BEGIN "
+    "SELECT RAISE(ABORT, '" TT_GROUP_BUSY_MESSAGE "') FROM SCHScheduleGroups g WHERE g.ScheduleID = NEW.ID AND "
+    TT_GROUP_BUSY("NEW", "g.GroupID") "; "
+    "SELECT RAISE(ABORT, '" TT_GROUP_OFF_MESSAGE "') FROM SCHScheduleGroups g WHERE g.ScheduleID = NEW.ID AND "
+    TT_GROUP_OFF("NEW", "g.GroupID") "; END\n;;\n"
+    "CREATE TRIGGER tr_schschedulegroups_slot BEFORE UPDATE OF AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber "
+    "ON SCHScheduleGroups WHEN NOT EXISTS (SELECT 1 FROM SCHSchedule s WHERE s.ID = NEW.ScheduleID AND "
+    "s.AcadYearID IS NEW.AcadYearID AND s.IsSemestrAutumn IS NEW.IsSemestrAutumn AND s.WeekDayID IS NEW.WeekDayID AND "
+    "s.PairNumber IS NEW.PairNumber) BEGIN SELECT RAISE(ABORT, '" TT_GROUP_ROW_SLOT_MESSAGE "'); END";
+// On PostgreSQL the rules are those of clerks' sessions (postgres_security.sql): the owner's own
+// tools (imports, demo data) write what they are given.
+const char* changeLogRowsPostgres =
+    "DROP TRIGGER tr_schchangelog_notify ON SCHChangeLog\n;;\n"
+    "CREATE OR REPLACE FUNCTION schchangelog_notify() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path = public, pg_temp AS $fn$ BEGIN "
+    "PERFORM pg_notify('tt_changes', NEW.ID::text); "
+    // The log keeps at least its last thousand rows, trimmed now and then.
+    "IF NEW.ID % 100 = 0 THEN DELETE FROM SCHChangeLog WHERE ID <= NEW.ID - 1000; END IF; RETURN NULL; END $fn$\n;;\n"
+    "CREATE TRIGGER tr_schchangelog_notify AFTER INSERT ON SCHChangeLog FOR EACH ROW "
+    "EXECUTE FUNCTION schchangelog_notify()\n;;\n"
+    // Clerks may not write the log themselves: the history's and the non-working slots' triggers do.
+    "CREATE OR REPLACE FUNCTION schschedulehistory_log() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path = public, pg_temp AS $fn$ BEGIN " TT_HISTORY_TO_LOG " RETURN NULL; END $fn$\n;;\n"
+    "CREATE OR REPLACE FUNCTION schdayoff_notify() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+    "SET search_path = public, pg_temp AS $fn$ DECLARE r record; owner text; BEGIN "
+    "IF TG_OP = 'DELETE' THEN r := OLD; ELSE r := NEW; END IF; "
+    "owner := ',' || (to_jsonb(r) ->> TG_ARGV[1]) || ','; "
+    "INSERT INTO SCHChangeLog (AcadYearID, IsSemestrAutumn, Groups, Teachers, Auditories) VALUES (r.AcadYearID, "
+    "r.IsSemestrAutumn, CASE WHEN TG_ARGV[0] = 'groups' THEN owner END, CASE WHEN TG_ARGV[0] = 'teachers' THEN owner END, "
+    "CASE WHEN TG_ARGV[0] = 'auditories' THEN owner END); "
+    "IF TG_OP = 'UPDATE' THEN owner := ',' || (to_jsonb(OLD) ->> TG_ARGV[1]) || ','; "
+    "INSERT INTO SCHChangeLog (AcadYearID, IsSemestrAutumn, Groups, Teachers, Auditories) VALUES (OLD.AcadYearID, "
+    "OLD.IsSemestrAutumn, CASE WHEN TG_ARGV[0] = 'groups' THEN owner END, CASE WHEN TG_ARGV[0] = 'teachers' THEN owner END, "
+    "CASE WHEN TG_ARGV[0] = 'auditories' THEN owner END); END IF; RETURN NULL; END $fn$";
+#undef TT_GROUP_ROW_SLOT_MESSAGE
+#undef TT_GROUP_OFF_MESSAGE
+#undef TT_GROUP_BUSY_MESSAGE
+#undef TT_GROUP_OFF
+#undef TT_GROUP_BUSY
+#undef TT_LESSONS_MEET
 #undef TT_HISTORY_FIXED_MESSAGE
 #undef TT_DAYOFF_TO_LOG_SQLITE
 #undef TT_DAYOFF_TO_LOG_ROW
@@ -291,6 +360,8 @@ QString scriptText(const QString& name, Engine engine) {
     text.replace(QStringLiteral("@AUDITORY_BUSY@"), QString::fromLatin1(pg ? auditoryBusyPostgres : auditoryBusySqlite));
     text.replace(QStringLiteral("@GROUPS_OF_LESSON@"),
                  QString::fromLatin1(pg ? groupsOfLessonPostgres : groupsOfLessonSqlite));
+    text.replace(QStringLiteral("@GROUP_RULES@"), pg ? QString() : QString::fromUtf8(groupRulesSqlite));
+    text.replace(QStringLiteral("@CHANGE_LOG_ROWS@"), pg ? QString::fromUtf8(changeLogRowsPostgres) : QString());
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "server/PgDirect.h"
 
 #include <QSqlDriver>
+#include <algorithm>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -11,6 +12,12 @@ namespace tt {
 
 namespace {
 const QString kChannel = QStringLiteral("tt_changes");
+const QString kLogColumns = QStringLiteral("ID, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, Groups, Teachers, Auditories");
+// More ids than this waiting to be read are no longer looked up one by one: every row newer
+// than the last delivered ones is read instead (the log keeps about a thousand).
+constexpr int kMaxNamedIds = 500;
+// Delivered ids remembered, so that a notification naming one again is ignored.
+constexpr int kMaxDeliveredIds = 4000;
 }
 
 QSet<qint64> Change::idsOf(const QString& list) {
@@ -40,6 +47,8 @@ Change Change::fromText(const QString& text) {
 ChangeFeed::ChangeFeed(TDM& dm, QObject* parent)
     : QObject(parent), dm_(dm), listenerName_(QStringLiteral("changes-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     connect(&timer_, &QTimer::timeout, this, &ChangeFeed::poll);
+    lookTimer_.setSingleShot(true);
+    connect(&lookTimer_, &QTimer::timeout, this, &ChangeFeed::readNamedRows);
 }
 
 ChangeFeed::~ChangeFeed() { stop(); }
@@ -59,17 +68,115 @@ int ChangeFeed::subscribe(std::function<void(const Change&)> handler) {
 
 void ChangeFeed::unsubscribe(int token) { handlers_.erase(token); }
 
-void ChangeFeed::deliver(const Change& change) {
-    // A handler may unsubscribe (its window closes) while the changes are handed out.
-    std::vector<int> tokens;
-    for (const auto& [token, handler] : handlers_)
-        tokens.push_back(token);
-    for (const int token : tokens) {
-        const auto it = handlers_.find(token);
-        if (it != handlers_.end())
-            it->second(change);
+void ChangeFeed::deliver(const QList<Change>& changes) {
+    if (changes.isEmpty())
+        return;
+    ++batch_;
+    for (const Change& change : changes) {
+        // A handler may unsubscribe (its window closes) while the changes are handed out.
+        std::vector<int> tokens;
+        for (const auto& [token, handler] : handlers_)
+            tokens.push_back(token);
+        for (const int token : tokens) {
+            const auto it = handlers_.find(token);
+            if (it != handlers_.end())
+                it->second(change);
+        }
+        emit changed(change);
     }
-    emit changed(change);
+}
+
+void ChangeFeed::deliverEverything() {
+    Change all;
+    all.everything = true;
+    deliver({all});
+}
+
+int ChangeFeed::msUntilNextLook() const {
+    if (lastLook_.isValid() && lastLook_.elapsed() < minLookGapMs_)
+        return int(minLookGapMs_ - lastLook_.elapsed());
+    return 0;
+}
+
+Change ChangeFeed::changeOfRow(const QSqlQuery& q) {
+    Change c;
+    c.year = q.value(1).toInt();
+    c.autumn = q.value(2).isNull() ? -1 : q.value(2).toInt();
+    c.day = q.value(3).toInt();
+    c.pair = q.value(4).toInt();
+    c.groups = Change::idsOf(q.value(5).toString());
+    c.teachers = Change::idsOf(q.value(6).toString());
+    c.auditories = Change::idsOf(q.value(7).toString());
+    return c;
+}
+
+void ChangeFeed::takeHint(const QString& payload) {
+    bool number = false;
+    const qint64 id = payload.toLongLong(&number);
+    if (!number || id <= floorId_ || deliveredIds_.contains(id))
+        return;
+    if (pendingIds_.size() <= kMaxNamedIds)
+        pendingIds_.insert(id);
+    requestLook();
+}
+
+void ChangeFeed::requestLook() {
+    // Never from inside the driver's notification handler: the read waits for the event loop,
+    // and for the least gap since the last read.
+    if (!lookTimer_.isActive())
+        lookTimer_.start(msUntilNextLook());
+}
+
+void ChangeFeed::readNamedRows() {
+    if (!started_ || !listening_ || pendingIds_.isEmpty())
+        return;
+    lastLook_.restart();
+    const bool tooMany = pendingIds_.size() > kMaxNamedIds;
+    QStringList ids;
+    if (!tooMany)
+        for (const qint64 id : std::as_const(pendingIds_))
+            ids << QString::number(id);
+    QSqlQuery q(listener_);
+    q.setForwardOnly(true);
+    const bool prepared =
+        q.prepare(tooMany ? QStringLiteral("SELECT %1 FROM SCHChangeLog WHERE ID > ? ORDER BY ID").arg(kLogColumns)
+                          : QStringLiteral("SELECT %1 FROM SCHChangeLog WHERE ID > ? AND ID = ANY (CAST(? AS BIGINT[])) "
+                                           "ORDER BY ID")
+                                .arg(kLogColumns));
+    q.addBindValue(floorId_);
+    if (!tooMany)
+        q.addBindValue(QStringLiteral("{") + ids.join(QLatin1Char(',')) + QStringLiteral("}"));
+    ++logReads_;
+    if (!prepared || !q.exec())
+        return;  // the connection's state is looked at by the next poll; the ids wait
+    pendingIds_.clear();
+    QList<Change> changes;
+    QSet<QString> seen;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (deliveredIds_.contains(id))
+            continue;
+        deliveredIds_.insert(id);
+        // A save of a week of non-working slots logs its owner once for each slot: windows hear it once.
+        QStringList text;
+        for (int column = 1; column <= 7; ++column)
+            text << q.value(column).toString();
+        if (seen.contains(text.join(QLatin1Char('|'))))
+            continue;
+        seen.insert(text.join(QLatin1Char('|')));
+        changes << changeOfRow(q);
+    }
+    q.finish();
+    if (deliveredIds_.size() > kMaxDeliveredIds) {
+        // The oldest half is forgotten: their ids become old news.
+        QList<qint64> sorted(deliveredIds_.cbegin(), deliveredIds_.cend());
+        std::sort(sorted.begin(), sorted.end());
+        const qsizetype drop = sorted.size() / 2;
+        floorId_ = qMax(floorId_, sorted.at(drop - 1));
+        for (qsizetype i = 0; i < drop; ++i)
+            deliveredIds_.remove(sorted.at(i));
+    }
+    deliver(changes);
 }
 
 void ChangeFeed::start() {
@@ -84,6 +191,7 @@ void ChangeFeed::start() {
 void ChangeFeed::stop() {
     started_ = false;
     timer_.stop();
+    lookTimer_.stop();
     closeListener();
     listening_ = false;
 }
@@ -106,10 +214,17 @@ void ChangeFeed::subscribeOnConnection() {
             notification_ = connect(driver, &QSqlDriver::notification, this,
                                     [this](const QString& name, QSqlDriver::NotificationSource, const QVariant& payload) {
                                         if (name == kChannel)
-                                            deliver(Change::fromText(payload.toString()));
+                                            takeHint(payload.toString());
                                     });
             if (!driver->subscribedToNotifications().contains(kChannel) && !driver->subscribeToNotification(kChannel))
                 throw SqlError(QStringLiteral("Не удалось подписаться на изменения расписания."));
+            // Rows already in the log are old news. (Read on the data module's connection: a statement
+            // run on the listening one right after LISTEN leaves Qt's driver deaf to notifications.)
+            pendingIds_.clear();
+            deliveredIds_.clear();
+            QSqlQuery& last = dm_.run(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM SCHChangeLog"));
+            floorId_ = last.next() ? last.value(0).toLongLong() : 0;
+            last.finish();
         } else {
             dm_.connection();
             generation_ = dm_.generation();
@@ -151,7 +266,7 @@ void ChangeFeed::checkPostgres() {
         // The usual case: nothing is sent to the server. A notification that reached the
         // connection while the driver was busy waits in libpq's buffer.
         for (const QString& payload : pg::takeNotifications(listener_, kChannel))
-            deliver(Change::fromText(payload));
+            takeHint(payload);
         return;
     }
     // The server closed the connection (libpq saw it): listen again on a new one as soon as the
@@ -159,11 +274,8 @@ void ChangeFeed::checkPostgres() {
     listening_ = false;
     setLost(true);
     subscribeOnConnection();
-    if (listening_) {
-        Change all;
-        all.everything = true;
-        deliver(all);
-    }
+    if (listening_)
+        deliverEverything();
 }
 
 void ChangeFeed::pollSqlite() {
@@ -174,8 +286,9 @@ void ChangeFeed::pollSqlite() {
         if (version == dataVersion_)
             return;
         dataVersion_ = version;
-        QSqlQuery& q = dm_.run(QStringLiteral("SELECT ID, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, Groups, "
-                                              "Teachers, Auditories FROM SCHChangeLog WHERE ID > ? ORDER BY ID"),
+        lastLook_.restart();
+        ++logReads_;
+        QSqlQuery& q = dm_.run(QStringLiteral("SELECT %1 FROM SCHChangeLog WHERE ID > ? ORDER BY ID").arg(kLogColumns),
                                {lastLogId_});
         QList<Change> changes;
         // A save of a week of non-working slots logs its owner once for each slot: windows hear it once.
@@ -194,25 +307,14 @@ void ChangeFeed::pollSqlite() {
             if (seen.contains(text.join(QLatin1Char('|'))))
                 continue;
             seen.insert(text.join(QLatin1Char('|')));
-            Change c;
-            c.year = q.value(1).toInt();
-            c.autumn = q.value(2).isNull() ? -1 : q.value(2).toInt();
-            c.day = q.value(3).toInt();
-            c.pair = q.value(4).toInt();
-            c.groups = Change::idsOf(q.value(5).toString());
-            c.teachers = Change::idsOf(q.value(6).toString());
-            c.auditories = Change::idsOf(q.value(7).toString());
-            changes << c;
+            changes << changeOfRow(q);
         }
         q.finish();
         if (missed) {
-            Change all;
-            all.everything = true;
-            deliver(all);
+            deliverEverything();
             return;
         }
-        for (const Change& c : changes)
-            deliver(c);
+        deliver(changes);
     } catch (const SqlError&) {
         // A file that cannot be read now is read at the next look.
     }

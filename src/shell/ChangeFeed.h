@@ -1,18 +1,25 @@
 #pragma once
-// What other clerks changed, for the open windows to follow. On PostgreSQL every lesson write and
-// every save of non-working slots announces itself with NOTIFY on the channel tt_changes from
-// the writing transaction; the feed listens on a connection of its own to the data module's
-// server and database (the data module's connection reads forward-only results, during which
-// Qt's driver loses notifications), through the Qt driver's notifications, and sends nothing to
-// the server while the connection is well. On
-// SQLite the feed looks at the database's change counter (PRAGMA data_version) a few times a
-// second and, when another connection has committed, reads the new rows of the change log.
+// What other clerks changed, for the open windows to follow. Every lesson write and every save of
+// non-working slots leaves a row in the change log (SCHChangeLog), written only by the database's
+// own triggers. On PostgreSQL the writing transaction also sends a notification on the channel
+// tt_changes that names the row's id; the feed listens on a connection of its own to the data
+// module's server and database (the data module's connection reads forward-only results, during
+// which Qt's driver loses notifications), through the Qt driver's notifications, and sends
+// nothing to the server while the connection is well. A notification is only a hint: anyone who
+// can connect may send one, so the feed reads the rows it names and delivers what they say,
+// ignoring a name that no row has or that was delivered already. On SQLite the feed looks at the
+// database's change counter (PRAGMA data_version) a few times a second and, when another
+// connection has committed, reads the new rows of the change log.
+// The log is read at most a few times a second whatever arrives, and the changes of one read
+// are one batch, after which a window refreshes once.
 // A lost server connection is reported; when it is back the feed listens again and reports a
 // change of everything, since changes may have been missed meanwhile.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -64,13 +71,28 @@ public:
     // Whether the feed is listening now (false while the server connection is lost).
     bool listening() const { return listening_; }
 
+    // The number of the batch being delivered (or last delivered): a window that refreshed for one
+    // change of a batch has read the others too.
+    quint64 batch() const { return batch_; }
+    // The least time between two reads of the change log, and how long until the next may be.
+    void setMinimumLookGap(int ms) { minLookGapMs_ = qMax(0, ms); }
+    int msUntilNextLook() const;
+    // How many times the change log was read (the benchmark and the tests count them).
+    int logReads() const { return logReads_; }
+
 signals:
     void changed(const tt::Change& change);
     // The server connection was lost (the text says so) or is back (empty text).
     void connectionStateChanged(const QString& message);
 
 private:
-    void deliver(const Change& change);
+    void deliver(const QList<Change>& changes);
+    void deliverEverything();
+    // A PostgreSQL notification's text: the id of a change-log row, as far as anyone can tell.
+    void takeHint(const QString& payload);
+    void requestLook();
+    void readNamedRows();
+    static Change changeOfRow(const QSqlQuery& row);
     void subscribeOnConnection();
     void pollSqlite();
     void checkPostgres();
@@ -87,6 +109,16 @@ private:
     int sqliteMs_ = 300;
     int postgresMs_ = 1000;
     int nextToken_ = 1;
+    QTimer lookTimer_;
+    QElapsedTimer lastLook_;
+    int minLookGapMs_ = 200;
+    int logReads_ = 0;
+    quint64 batch_ = 0;
+    // PostgreSQL: the ids named by notifications and not read yet, those delivered, and the id at
+    // or below which every row is old news.
+    QSet<qint64> pendingIds_;
+    QSet<qint64> deliveredIds_;
+    qint64 floorId_ = 0;
     std::map<int, std::function<void(const Change&)>> handlers_;
     QMetaObject::Connection notification_;
     QString listenerName_;

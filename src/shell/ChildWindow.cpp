@@ -24,8 +24,10 @@ void ChildWindow::followChanges() {
     if (feedToken_ != 0 || !ctx.changeFeed)
         return;
     feedToken_ = ctx.changeFeed->subscribe([this](const Change& change) {
-        if (!affectedBy(change))
+        // One refresh reads everything the window shows: the other changes of its batch too.
+        if (refreshedBatch_ == ctx.changeFeed->batch() || !affectedBy(change))
             return;
+        refreshedBatch_ = ctx.changeFeed->batch();
         refreshForChange();
     });
 }

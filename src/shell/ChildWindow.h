@@ -39,6 +39,7 @@ protected:
 private:
     int number_;
     int feedToken_ = 0;
+    quint64 refreshedBatch_ = 0;
     QString caption_;
 };
 

@@ -26,8 +26,10 @@ void TformSCHEDULECheckAuditoryEngagement::followChanges() {
         return;
     feedToken_ = ctx_.changeFeed->subscribe([this](const Change& change) {
         // Non-working slots (no day) never add or take a lesson of the list.
-        if (closed() || !ADOQSchedList.isOpen() || !(change.everything || (change.day != 0 && change.inSemester(year_, autumn_))))
+        if (closed() || !ADOQSchedList.isOpen() || refreshedBatch_ == ctx_.changeFeed->batch() ||
+            !(change.everything || (change.day != 0 && change.inSemester(year_, autumn_))))
             return;
+        refreshedBatch_ = ctx_.changeFeed->batch();
         const int row = ADOQSchedList.recNo();
         const QVariant lesson = row >= 0 ? ADOQSchedList.value(row, QStringLiteral("ID")) : QVariant();
         const QVariant group = row >= 0 ? ADOQSchedList.value(row, QStringLiteral("GroupID")) : QVariant();

@@ -40,6 +40,7 @@ private:
     int year_ = 0;
     int autumn_ = -1;
     int feedToken_ = 0;
+    quint64 refreshedBatch_ = 0;
 };
 
 }  // namespace tt

@@ -51,6 +51,7 @@ QList<CellCase> cellCases() {
 class BoardGrid : public BoardTest {};
 
 TEST_P(BoardGrid, CellTextsAndMarks) {
+    allowStoredClashes(db());  // some cells show clashes an older database may hold
     TformSchedule& b = openBoard();
     for (const CellCase& c : cellCases()) {
         SCOPED_TRACE(c.name);

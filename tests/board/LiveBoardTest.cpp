@@ -11,6 +11,8 @@
 #include "support/BoardFixture.h"
 #include "support/WaitFor.h"
 
+#include <QElapsedTimer>
+
 namespace tt::test {
 namespace {
 
@@ -51,6 +53,38 @@ protected:
     TDM other;
     int refreshes = 0;
 };
+
+// Anyone with a clerk's connection file can send notifications on the feed's channel; they are
+// hints, and the board refreshes only for what the change log says. However many arrive, the log
+// is read a few times a second.
+TEST_P(LiveBoard, ForgedNotificationsRefreshNothingAndAreReadAFewTimesASecond) {
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "notifications are PostgreSQL's";
+    openCountingBoard();
+    saveElsewhere(ids.group1, 2, 2);
+    ASSERT_TRUE(waitFor([&] { return refreshes == 1; }, kLimitMs));
+    const int logRow = scalar(db(), QStringLiteral("SELECT MAX(ID) FROM SCHChangeLog")).toInt();
+    const int readsBefore = feed->logReads();
+    QElapsedTimer flood;
+    flood.start();
+    {
+        QSqlDatabase forger = openDatabase(targetFor(database().firstStage(), QString()), QStringLiteral("forger"));
+        const QStringList payloads{QString::number(logRow),      QString::number(logRow + 1000), QStringLiteral("1|1|2|2|,1,||"),
+                                   QStringLiteral("-5"),          QStringLiteral("everything"),   QString::number(logRow - 1)};
+        for (int i = 0; i < 300; ++i)
+            exec(forger, QStringLiteral("NOTIFY tt_changes, '%1'").arg(payloads.at(i % payloads.size())));
+        // The forger may not write the log itself, nor may a clerk.
+        EXPECT_THROW(exec(forger, QStringLiteral("INSERT INTO SCHChangeLog (Groups) VALUES (',1,')")), SqlError);
+    }
+    closeDatabase(QStringLiteral("forger"));
+    QCoreApplication::processEvents();
+    waitFor([] { return false; }, 1000);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_LE(feed->logReads() - readsBefore, 2 + int(flood.elapsed() / 200)) << flood.elapsed() << " ms";
+    // A real save afterwards is heard as before.
+    saveElsewhere(ids.group1, 3, 3);
+    EXPECT_TRUE(waitFor([&] { return refreshes == 2; }, kLimitMs));
+}
 
 TEST_P(LiveBoard, AnotherClerksSaveOfTheGroupRefreshesTheBoardKeepingFocusAndClipboard) {
     TformSchedule& b = openCountingBoard();

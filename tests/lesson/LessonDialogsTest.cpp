@@ -9,6 +9,7 @@ namespace {
 class LessonDialogs : public BoardTest {};
 
 TEST_P(LessonDialogs, DeleteChoosesTheLessonByParityAndSubgroupAndRemovesItsGroups) {
+    allowStoredClashes(db());  // the whole group every week and its subgroups in odd weeks
     LessonSpec every;
     every.groups = {1, 2};
     insertLesson(db(), every);

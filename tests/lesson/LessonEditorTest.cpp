@@ -430,6 +430,7 @@ TEST_P(LessonEditor, EditOfALessonWithAnotherTeacherAsksM10) {
 // An edited lesson's groups are checked for its own subgroup: beside another subgroup's lesson
 // it saves unchanged, beside a lesson of the same subgroup or of the whole group it clashes.
 TEST_P(LessonEditor, EditChecksTheGroupsForTheLessonsOwnSubgroup) {
+    allowStoredClashes(db());  // the neighbours clash with the edited lesson as stored
     struct Case {
         int edited;
         int neighbour;

@@ -152,7 +152,7 @@ TEST_P(ConflictRules, BusyAndNonWorkingAnswersFollowTheRules) {
 
 TEST_P(ConflictRules, EditedLessonDoesNotConflictWithItself) {
     insertReferenceData(db());
-    const int self = insertLesson(db(), lesson([](auto& l) { l.teacher = 1; l.auditory = 1; l.groups = {1, 2}; }));
+    const int self = insertLesson(db(), lesson([](auto& l) { l.teacher = 1; l.auditory = 1; l.groups = {1}; }));
     auto edit = [&](int scheduleId, const QString& groupId, const QString& teacher, const QString& auditory) {
         return callProcedure(db(), QStringLiteral("SCHObjectsEngagedInEditMode"),
                              with(slotParams(), {{QStringLiteral("EveryWeek"), 0},

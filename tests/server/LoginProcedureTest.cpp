@@ -456,13 +456,15 @@ TEST_F(PostgresAccountsTest, TheServerRecordsWhichClerkMadeALessonAndKeepsItsHis
                 EXPECT_EQ(e.code(), QStringLiteral("42501")) << e.message().toStdString();
             }
         };
-        refusedWithoutHistory(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
-                                             "ZUR_user) VALUES (1, 1, 2, 3, 999)"),
+        refusedWithoutHistory(QStringLiteral("WITH l AS (INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, "
+                                             "PairNumber, ZUR_user) VALUES (1, 1, 2, 3, 999) RETURNING ID) INSERT INTO "
+                                             "SCHScheduleGroups (ScheduleID, GroupID) SELECT ID, 7 FROM l"),
                               {});
-        // The lesson and its history row in one statement, as the program writes them.
+        // The lesson, its group and its history row in one statement, as the program writes them.
         const int lesson =
             scalar(db, QStringLiteral("WITH l AS (INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
-                                      "ZUR_user) VALUES (1, 1, 2, 3, 999) RETURNING ID), h AS (INSERT INTO SCHScheduleHistory "
+                                      "ZUR_user) VALUES (1, 1, 2, 3, 999) RETURNING ID), g AS (INSERT INTO SCHScheduleGroups "
+                                      "(ScheduleID, GroupID) SELECT ID, 7 FROM l), h AS (INSERT INTO SCHScheduleHistory "
                                       "(ScheduleID, Kind, UserLogin, AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber) "
                                       "SELECT ID, 1, 'someone else', 1, 1, 2, 3 FROM l) SELECT ID FROM l"))
                 .toInt();

@@ -55,6 +55,11 @@ TEST_P(Schema, RecordsItsVersionAndRefusesANewerOne) {
 }
 
 TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
+    // The database as version 8 left it: the rules of a lesson's groups were the program's alone.
+    if (GetParam() == Engine::SQLite) {
+        for (const char* trigger : {"tr_schschedulegroups_rules", "tr_schschedule_group_rules", "tr_schschedulegroups_slot"})
+            exec(db(), QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
+    }
     // The database as version 7 left it: no table of busy auditories, but an index of the lessons
     // by building and one of the non-working auditories by slot.
     if (GetParam() == Engine::SQLite) {

@@ -45,6 +45,13 @@ Ids insertReferenceData(const QSqlDatabase& db) {
     return Ids{};
 }
 
+void allowStoredClashes(const QSqlDatabase& db) {
+    if (engineOf(db) != Engine::SQLite)
+        return;
+    for (const char* trigger : {"tr_schschedulegroups_rules", "tr_schschedule_group_rules", "tr_schschedulegroups_slot"})
+        exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
+}
+
 int insertLesson(const QSqlDatabase& db, const LessonSpec& l) {
     auto weekValue = [](const std::optional<int>& w) { return w ? QVariant(*w) : QVariant(QMetaType(QMetaType::Int)); };
     QSqlQuery& q = exec(db,

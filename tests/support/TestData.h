@@ -38,6 +38,12 @@ struct LessonSpec {
     int year = 1;
 };
 
+// Lets the test store lessons that the database's own group rules refuse: a group in two lessons
+// of a slot that meet in time, or in a non-working slot, as an import or a database from before
+// those rules may hold them. On SQLite it drops the rules' triggers from this database; on
+// PostgreSQL the owner's session that the tests write with is not held to them anyway.
+void allowStoredClashes(const QSqlDatabase& db);
+
 // Inserts a lesson with its stream groups; returns its id.
 int insertLesson(const QSqlDatabase& db, const LessonSpec& lesson);
 

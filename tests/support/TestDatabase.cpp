@@ -108,7 +108,7 @@ TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
         if (!admin)
             throw SqlError(QStringLiteral("TT_PG_HOST is not set"));
         pgName_ = uniqueDatabaseName();
-        createPostgresCopy(*admin, pgName_);
+        firstStage_ = createPostgresCopy(*admin, pgName_);
         target_ = *admin;
         target_.database = pgName_;
     }

@@ -53,10 +53,13 @@ public:
     const DbTarget& target() const { return target_; }
     // Opens another connection to the same database; closed with this object.
     QSqlDatabase openAnother();
+    // PostgreSQL: the first-stage account, which anyone with a clerk's connection file has.
+    const TFirstConnectInfo& firstStage() const { return firstStage_; }
 
 private:
     Engine engine_;
     DbTarget target_;
+    TFirstConnectInfo firstStage_;
     QString pgName_;
     std::unique_ptr<QTemporaryDir> dir_;
     QStringList connections_;

@@ -161,6 +161,7 @@ protected:
     // ИВТ-11: an every-week lesson and two odd-week subgroups, one without teacher; ИВТ-12:
     // nothing; ПМ-11: an even-week lesson and a whole-group lesson beside a subgroup lesson.
     void insertGroupLessons() {
+        allowStoredClashes(db());  // a whole group and its subgroup in one cell, as older timetables have
         LessonSpec every;
         every.teacher = 1;
         every.auditory = 1;

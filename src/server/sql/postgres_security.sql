@@ -277,6 +277,152 @@ BEGIN
 END
 $do$
 ;;
+-- What must never be stored, whatever a clerk's session sends: a group in two lessons of one slot
+-- that meet in time (parity, week numbers and subgroups as the save compares them), a group in a
+-- slot that is not working for it, a group row whose slot is not its lesson's, and (at commit) a
+-- lesson without groups. The rows a statement wrote are checked at its end, under the lock that
+-- serialises the writers of their slots (the program's saves hold it already), so that two
+-- sessions cannot both pass. A busy teacher or auditory stays the clerk's decision.
+CREATE OR REPLACE FUNCTION schschedule_group_rules(p_lessons integer[], p_groups integer[])
+RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+DECLARE
+  v_name text;
+BEGIN
+  IF current_setting('transaction_isolation') <> 'read committed' THEN
+    -- A check in an older snapshot would not see a lesson committed while it waited for the lock.
+    RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
+      MESSAGE = 'Занятия записываются только в транзакциях с уровнем изоляции READ COMMITTED.';
+  END IF;
+  PERFORM pg_advisory_xact_lock(@SLOT_LOCK_CLASS@,
+           ((((k.AcadYearID::bigint * 2 + k.IsSemestrAutumn) * 8 + k.WeekDayID) * 16 + k.PairNumber) & 2147483647)::integer)
+    FROM (SELECT DISTINCT s.AcadYearID, s.IsSemestrAutumn, s.WeekDayID, s.PairNumber
+            FROM SCHSchedule s WHERE s.ID = ANY (p_lessons) ORDER BY 1, 2, 3, 4) k;
+  -- The rows as they are now, which a later trigger of the statement may have changed.
+  IF EXISTS (SELECT 1 FROM SCHScheduleGroups g
+               JOIN (SELECT DISTINCT u.l, u.g FROM unnest(p_lessons, p_groups) AS u (l, g)) w
+                 ON g.ScheduleID = w.l AND (w.g IS NULL OR g.GroupID = w.g)
+               JOIN SCHSchedule s ON s.ID = g.ScheduleID
+              WHERE (g.AcadYearID, g.IsSemestrAutumn, g.WeekDayID, g.PairNumber)
+                    IS DISTINCT FROM (s.AcadYearID, s.IsSemestrAutumn, s.WeekDayID, s.PairNumber)) THEN
+    RAISE EXCEPTION USING ERRCODE = 'check_violation',
+      MESSAGE = 'День и пара строки группы отличаются от дня и пары её занятия.';
+  END IF;
+  SELECT COALESCE(gr.p20, g.GroupID::text) INTO v_name
+    FROM SCHScheduleGroups g
+    JOIN (SELECT DISTINCT u.l, u.g FROM unnest(p_lessons, p_groups) AS u (l, g)) w
+      ON g.ScheduleID = w.l AND (w.g IS NULL OR g.GroupID = w.g)
+    JOIN SCHSchedule s ON s.ID = g.ScheduleID
+    JOIN SCHScheduleGroups og ON og.GroupID = g.GroupID AND og.AcadYearID = s.AcadYearID
+     AND og.IsSemestrAutumn = s.IsSemestrAutumn AND og.WeekDayID = s.WeekDayID AND og.PairNumber = s.PairNumber
+     AND og.ScheduleID <> s.ID
+    JOIN SCHSchedule o ON o.ID = og.ScheduleID
+    LEFT JOIN "group" gr ON gr.id_group = g.GroupID
+   WHERE (s.EveryWeek = 0 OR o.EveryWeek = 0 OR s.EveryWeek = o.EveryWeek)
+     AND (s.SubGroup = 0 OR o.SubGroup = 0 OR s.SubGroup = o.SubGroup)
+     AND (s.BegWeekNo IS NULL OR o.EndWeekNo IS NULL OR o.EndWeekNo >= s.BegWeekNo)
+     AND (s.EndWeekNo IS NULL OR o.BegWeekNo IS NULL OR o.BegWeekNo <= s.EndWeekNo)
+   LIMIT 1;
+  IF FOUND THEN
+    RAISE EXCEPTION USING ERRCODE = 'check_violation',
+      MESSAGE = 'Группа ' || v_name || ' в указанный день и пару занята!';
+  END IF;
+  SELECT COALESCE(gr.p20, g.GroupID::text) INTO v_name
+    FROM SCHScheduleGroups g
+    JOIN (SELECT DISTINCT u.l, u.g FROM unnest(p_lessons, p_groups) AS u (l, g)) w
+      ON g.ScheduleID = w.l AND (w.g IS NULL OR g.GroupID = w.g)
+    JOIN SCHSchedule s ON s.ID = g.ScheduleID
+    JOIN SCHDayOffGroups d ON d.GroupID = g.GroupID AND d.AcadYearID = s.AcadYearID
+     AND d.IsSemestrAutumn = s.IsSemestrAutumn AND d.WeekDayID = s.WeekDayID AND d.PairNumber = s.PairNumber
+    LEFT JOIN "group" gr ON gr.id_group = g.GroupID
+   LIMIT 1;
+  IF FOUND THEN
+    RAISE EXCEPTION USING ERRCODE = 'check_violation',
+      MESSAGE = 'Выбранный день недели и пара указаны для группы ' || v_name || ' как неучебный!!';
+  END IF;
+END
+$fn$
+;;
+CREATE OR REPLACE FUNCTION schschedulegroups_rules() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+DECLARE
+  v_lessons integer[];
+  v_groups integer[];
+BEGIN
+  IF NOT clerk_session() THEN
+    RETURN NULL;
+  END IF;
+  SELECT array_agg(n.ScheduleID), array_agg(n.GroupID) INTO v_lessons, v_groups FROM new_rows n;
+  IF v_lessons IS NOT NULL THEN
+    PERFORM schschedule_group_rules(v_lessons, v_groups);
+  END IF;
+  RETURN NULL;
+END
+$fn$
+;;
+CREATE OR REPLACE TRIGGER tr_schschedulegroups_rules_insert AFTER INSERT ON SCHScheduleGroups
+  REFERENCING NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION schschedulegroups_rules()
+;;
+CREATE OR REPLACE TRIGGER tr_schschedulegroups_rules_update AFTER UPDATE ON SCHScheduleGroups
+  REFERENCING NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION schschedulegroups_rules()
+;;
+-- A lesson whose time changes is checked with all its groups; other changes of a lesson (its
+-- building when an auditory moves, say) are not a new clash.
+CREATE OR REPLACE FUNCTION schschedule_rules() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+DECLARE
+  v_lessons integer[];
+BEGIN
+  IF NOT clerk_session() THEN
+    RETURN NULL;
+  END IF;
+  SELECT array_agg(n.ID) INTO v_lessons FROM new_rows n JOIN old_rows o ON o.ID = n.ID
+   WHERE (n.AcadYearID, n.IsSemestrAutumn, n.WeekDayID, n.PairNumber, n.SubGroup, n.EveryWeek, n.beg_nedeli, n.end_nedeli)
+         IS DISTINCT FROM (o.AcadYearID, o.IsSemestrAutumn, o.WeekDayID, o.PairNumber, o.SubGroup, o.EveryWeek,
+                           o.beg_nedeli, o.end_nedeli);
+  IF v_lessons IS NOT NULL THEN
+    PERFORM schschedule_group_rules(v_lessons, array_fill(NULL::integer, ARRAY[cardinality(v_lessons)]));
+  END IF;
+  RETURN NULL;
+END
+$fn$
+;;
+CREATE OR REPLACE TRIGGER tr_schschedule_rules_update AFTER UPDATE ON SCHSchedule
+  REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION schschedule_rules()
+;;
+-- A lesson that still exists at commit has at least one group.
+CREATE OR REPLACE FUNCTION schschedule_groups_required() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+DECLARE
+  v_lesson integer;
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    v_lesson := NEW.ID;
+  ELSE
+    v_lesson := OLD.ScheduleID;
+  END IF;
+  IF EXISTS (SELECT 1 FROM SCHSchedule s WHERE s.ID = v_lesson)
+     AND NOT EXISTS (SELECT 1 FROM SCHScheduleGroups g WHERE g.ScheduleID = v_lesson)
+     AND clerk_session() THEN
+    RAISE EXCEPTION USING ERRCODE = 'check_violation', MESSAGE = 'У занятия не указана ни одна группа.';
+  END IF;
+  RETURN NULL;
+END
+$fn$
+;;
+DO $do$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'tr_schschedule_groups_required') THEN
+    CREATE CONSTRAINT TRIGGER tr_schschedule_groups_required AFTER INSERT ON SCHSchedule
+      DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION schschedule_groups_required();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'tr_schschedulegroups_groups_required') THEN
+    CREATE CONSTRAINT TRIGGER tr_schschedulegroups_groups_required AFTER DELETE OR UPDATE OF ScheduleID
+      ON SCHScheduleGroups DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION schschedule_groups_required();
+  END IF;
+END
+$do$
+;;
 -- The clerks' group holds the rights; nobody logs in with it. (Before schema version 4 all
 -- clerks shared it, and any of them could change its password for everyone.)
 ALTER ROLE @CLERK_ROLE@ NOLOGIN PASSWORD NULL
@@ -330,6 +476,9 @@ REVOKE INSERT, UPDATE, DELETE ON SCHAuditoryBusy FROM @CLERK_ROLE@
 ;;
 -- Clerks add history rows (with every lesson write) and read them; they never change or delete one.
 REVOKE UPDATE, DELETE ON SCHScheduleHistory FROM @CLERK_ROLE@
+;;
+-- The change log is the server's: its triggers write it, clerks read it.
+REVOKE INSERT, UPDATE, DELETE ON SCHChangeLog FROM @CLERK_ROLE@
 ;;
 -- Parameters of statements are never written to the server log from this database or by these
 -- accounts, whatever the log settings: the login's parameters are password digests.
