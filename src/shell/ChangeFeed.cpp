@@ -110,6 +110,18 @@ Change ChangeFeed::changeOfRow(const QSqlQuery& q) {
     return c;
 }
 
+bool ChangeFeed::firstOfItsKind(const QSqlQuery& row, QSet<QString>& seen) {
+    // A save of a week of non-working slots logs its owner once for each slot: windows hear it once.
+    QStringList text;
+    for (int column = 1; column <= 7; ++column)
+        text << row.value(column).toString();
+    const QString key = text.join(QLatin1Char('|'));
+    if (seen.contains(key))
+        return false;
+    seen.insert(key);
+    return true;
+}
+
 void ChangeFeed::takeHint(const QString& payload) {
     bool number = false;
     const qint64 id = payload.toLongLong(&number);
@@ -157,14 +169,8 @@ void ChangeFeed::readNamedRows() {
         if (deliveredIds_.contains(id))
             continue;
         deliveredIds_.insert(id);
-        // A save of a week of non-working slots logs its owner once for each slot: windows hear it once.
-        QStringList text;
-        for (int column = 1; column <= 7; ++column)
-            text << q.value(column).toString();
-        if (seen.contains(text.join(QLatin1Char('|'))))
-            continue;
-        seen.insert(text.join(QLatin1Char('|')));
-        changes << changeOfRow(q);
+        if (firstOfItsKind(q, seen))
+            changes << changeOfRow(q);
     }
     q.finish();
     if (deliveredIds_.size() > kMaxDeliveredIds) {
@@ -291,7 +297,6 @@ void ChangeFeed::pollSqlite() {
         QSqlQuery& q = dm_.run(QStringLiteral("SELECT %1 FROM SCHChangeLog WHERE ID > ? ORDER BY ID").arg(kLogColumns),
                                {lastLogId_});
         QList<Change> changes;
-        // A save of a week of non-working slots logs its owner once for each slot: windows hear it once.
         QSet<QString> seen;
         bool missed = false;
         bool first = true;
@@ -301,13 +306,8 @@ void ChangeFeed::pollSqlite() {
                 missed = true;  // the log was trimmed past the rows this client had not read
             first = false;
             lastLogId_ = id;
-            QStringList text;
-            for (int column = 1; column <= 7; ++column)
-                text << q.value(column).toString();
-            if (seen.contains(text.join(QLatin1Char('|'))))
-                continue;
-            seen.insert(text.join(QLatin1Char('|')));
-            changes << changeOfRow(q);
+            if (firstOfItsKind(q, seen))
+                changes << changeOfRow(q);
         }
         q.finish();
         if (missed) {

@@ -93,6 +93,8 @@ private:
     void requestLook();
     void readNamedRows();
     static Change changeOfRow(const QSqlQuery& row);
+    // Whether no row of this read said the same before (seen keeps what was said).
+    static bool firstOfItsKind(const QSqlQuery& row, QSet<QString>& seen);
     void subscribeOnConnection();
     void pollSqlite();
     void checkPostgres();

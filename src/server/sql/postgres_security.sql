@@ -288,6 +288,9 @@ RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
 DECLARE
   v_name text;
+  v_lessons integer[];
+  v_groups integer[];
+  v_moved boolean;
 BEGIN
   IF current_setting('transaction_isolation') <> 'read committed' THEN
     -- A check in an older snapshot would not see a lesson committed while it waited for the lock.
@@ -299,25 +302,29 @@ BEGIN
     FROM (SELECT DISTINCT s.AcadYearID, s.IsSemestrAutumn, s.WeekDayID, s.PairNumber
             FROM SCHSchedule s WHERE s.ID = ANY (p_lessons) ORDER BY 1, 2, 3, 4) k;
   -- The rows as they are now, which a later trigger of the statement may have changed.
-  IF EXISTS (SELECT 1 FROM SCHScheduleGroups g
-               JOIN (SELECT DISTINCT u.l, u.g FROM unnest(p_lessons, p_groups) AS u (l, g)) w
-                 ON g.ScheduleID = w.l AND (w.g IS NULL OR g.GroupID = w.g)
-               JOIN SCHSchedule s ON s.ID = g.ScheduleID
-              WHERE (g.AcadYearID, g.IsSemestrAutumn, g.WeekDayID, g.PairNumber)
-                    IS DISTINCT FROM (s.AcadYearID, s.IsSemestrAutumn, s.WeekDayID, s.PairNumber)) THEN
-    RAISE EXCEPTION USING ERRCODE = 'check_violation',
-      MESSAGE = 'День и пара строки группы отличаются от дня и пары её занятия.';
-  END IF;
-  SELECT COALESCE(gr.p20, g.GroupID::text) INTO v_name
+  SELECT array_agg(g.ScheduleID), array_agg(g.GroupID),
+         bool_or((g.AcadYearID, g.IsSemestrAutumn, g.WeekDayID, g.PairNumber)
+                 IS DISTINCT FROM (s.AcadYearID, s.IsSemestrAutumn, s.WeekDayID, s.PairNumber))
+    INTO v_lessons, v_groups, v_moved
     FROM SCHScheduleGroups g
     JOIN (SELECT DISTINCT u.l, u.g FROM unnest(p_lessons, p_groups) AS u (l, g)) w
       ON g.ScheduleID = w.l AND (w.g IS NULL OR g.GroupID = w.g)
-    JOIN SCHSchedule s ON s.ID = g.ScheduleID
-    JOIN SCHScheduleGroups og ON og.GroupID = g.GroupID AND og.AcadYearID = s.AcadYearID
+    JOIN SCHSchedule s ON s.ID = g.ScheduleID;
+  IF v_lessons IS NULL THEN
+    RETURN;
+  END IF;
+  IF v_moved THEN
+    RAISE EXCEPTION USING ERRCODE = 'check_violation',
+      MESSAGE = 'День и пара строки группы отличаются от дня и пары её занятия.';
+  END IF;
+  SELECT COALESCE(gr.p20, c.GroupID::text) INTO v_name
+    FROM unnest(v_lessons, v_groups) AS c (ScheduleID, GroupID)
+    JOIN SCHSchedule s ON s.ID = c.ScheduleID
+    JOIN SCHScheduleGroups og ON og.GroupID = c.GroupID AND og.AcadYearID = s.AcadYearID
      AND og.IsSemestrAutumn = s.IsSemestrAutumn AND og.WeekDayID = s.WeekDayID AND og.PairNumber = s.PairNumber
      AND og.ScheduleID <> s.ID
     JOIN SCHSchedule o ON o.ID = og.ScheduleID
-    LEFT JOIN "group" gr ON gr.id_group = g.GroupID
+    LEFT JOIN "group" gr ON gr.id_group = c.GroupID
    WHERE (s.EveryWeek = 0 OR o.EveryWeek = 0 OR s.EveryWeek = o.EveryWeek)
      AND (s.SubGroup = 0 OR o.SubGroup = 0 OR s.SubGroup = o.SubGroup)
      AND (s.BegWeekNo IS NULL OR o.EndWeekNo IS NULL OR o.EndWeekNo >= s.BegWeekNo)
@@ -327,14 +334,12 @@ BEGIN
     RAISE EXCEPTION USING ERRCODE = 'check_violation',
       MESSAGE = 'Группа ' || v_name || ' в указанный день и пару занята!';
   END IF;
-  SELECT COALESCE(gr.p20, g.GroupID::text) INTO v_name
-    FROM SCHScheduleGroups g
-    JOIN (SELECT DISTINCT u.l, u.g FROM unnest(p_lessons, p_groups) AS u (l, g)) w
-      ON g.ScheduleID = w.l AND (w.g IS NULL OR g.GroupID = w.g)
-    JOIN SCHSchedule s ON s.ID = g.ScheduleID
-    JOIN SCHDayOffGroups d ON d.GroupID = g.GroupID AND d.AcadYearID = s.AcadYearID
+  SELECT COALESCE(gr.p20, c.GroupID::text) INTO v_name
+    FROM unnest(v_lessons, v_groups) AS c (ScheduleID, GroupID)
+    JOIN SCHSchedule s ON s.ID = c.ScheduleID
+    JOIN SCHDayOffGroups d ON d.GroupID = c.GroupID AND d.AcadYearID = s.AcadYearID
      AND d.IsSemestrAutumn = s.IsSemestrAutumn AND d.WeekDayID = s.WeekDayID AND d.PairNumber = s.PairNumber
-    LEFT JOIN "group" gr ON gr.id_group = g.GroupID
+    LEFT JOIN "group" gr ON gr.id_group = c.GroupID
    LIMIT 1;
   IF FOUND THEN
     RAISE EXCEPTION USING ERRCODE = 'check_violation',
