@@ -428,6 +428,13 @@ void registerFor(Engine engine, int lessons) {
             state.ResumeTiming();
         }
         s.deleteSavedLessons();
+        // While nothing changes the feed reads nothing from the database.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+        s.dm.resetStatementCount();
+        const QDeadlineTimer idle(1000);
+        while (!idle.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        state.counters["idle_statements_per_s"] = double(s.dm.statementCount());
         feed.stop();
         s.board->onLiveRefresh = nullptr;
         s.ctx->changeFeed = nullptr;

@@ -3,6 +3,8 @@
 #include "DataMod.h"
 #include "server/PgDirect.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <algorithm>
 #include <QSqlQuery>
@@ -48,7 +50,7 @@ ChangeFeed::ChangeFeed(TDM& dm, QObject* parent)
     : QObject(parent), dm_(dm), listenerName_(QStringLiteral("changes-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     connect(&timer_, &QTimer::timeout, this, &ChangeFeed::poll);
     lookTimer_.setSingleShot(true);
-    connect(&lookTimer_, &QTimer::timeout, this, &ChangeFeed::readNamedRows);
+    connect(&lookTimer_, &QTimer::timeout, this, &ChangeFeed::look);
 }
 
 ChangeFeed::~ChangeFeed() { stop(); }
@@ -139,6 +141,64 @@ void ChangeFeed::requestLook() {
         lookTimer_.start(msUntilNextLook());
 }
 
+void ChangeFeed::look() {
+    if (!started_)
+        return;
+    if (dm_.engine() == Engine::PostgreSQL) {
+        readNamedRows();
+        return;
+    }
+    if (dm_.inTransaction()) {
+        lookTimer_.start(minLookGapMs_);  // the program's own write first
+        return;
+    }
+    lastLook_.restart();
+    sqliteState_ = sqliteFilesState();
+    const qint64 before = dataVersion_;
+    pollSqlite();
+    if (dataVersion_ != before) {
+        settleLooks_ = 0;
+    } else if (settleLooks_ > 0) {
+        --settleLooks_;
+        lookTimer_.start(settleLooks_ > 0 ? 20 : 100);
+    }
+}
+
+QString ChangeFeed::sqliteFilesState() const {
+    QString state;
+    for (const QString& path : {sqlitePath_, sqlitePath_ + QStringLiteral("-wal")}) {
+        const QFileInfo info(path);
+        state += QString::number(info.exists() ? info.size() : -1) + QLatin1Char('/') +
+                 QString::number(info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0) + QLatin1Char(' ');
+    }
+    return state;
+}
+
+void ChangeFeed::watchSqliteFiles() {
+    sqlitePath_ = dm_.connectionTarget().sqlitePath;
+    watcher_.reset();
+    if (sqlitePath_.isEmpty())
+        return;
+    watcher_ = std::make_unique<QFileSystemWatcher>();
+    const auto watchFiles = [this] {
+        QStringList paths{sqlitePath_, sqlitePath_ + QStringLiteral("-wal")};
+        paths.removeIf([this](const QString& p) { return !QFileInfo::exists(p) || watcher_->files().contains(p); });
+        if (!paths.isEmpty())
+            watcher_->addPaths(paths);
+    };
+    const auto noticed = [this, watchFiles] {
+        // A log removed at the last close and made again is watched anew.
+        watchFiles();
+        settleLooks_ = 2;
+        requestLook();
+    };
+    connect(watcher_.get(), &QFileSystemWatcher::fileChanged, this, noticed);
+    connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, noticed);
+    watchFiles();
+    watcher_->addPath(QFileInfo(sqlitePath_).absolutePath());
+    sqliteState_ = sqliteFilesState();
+}
+
 void ChangeFeed::readNamedRows() {
     if (!started_ || !listening_ || pendingIds_.isEmpty())
         return;
@@ -191,6 +251,8 @@ void ChangeFeed::start() {
     started_ = true;
     lost_ = false;
     subscribeOnConnection();
+    if (dm_.engine() == Engine::SQLite)
+        watchSqliteFiles();
     timer_.start(dm_.engine() == Engine::PostgreSQL ? postgresMs_ : sqliteMs_);
 }
 
@@ -198,6 +260,7 @@ void ChangeFeed::stop() {
     started_ = false;
     timer_.stop();
     lookTimer_.stop();
+    watcher_.reset();
     closeListener();
     listening_ = false;
 }
@@ -261,10 +324,11 @@ void ChangeFeed::setLost(bool lost) {
 void ChangeFeed::poll() {
     if (!started_ || dm_.inTransaction())
         return;
-    if (dm_.engine() == Engine::PostgreSQL)
+    if (dm_.engine() == Engine::PostgreSQL) {
         checkPostgres();
-    else
-        pollSqlite();
+    } else if (sqlitePath_.isEmpty() || sqliteFilesState() != sqliteState_) {
+        look();
+    }
 }
 
 void ChangeFeed::checkPostgres() {

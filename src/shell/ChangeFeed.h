@@ -7,15 +7,19 @@
 // which Qt's driver loses notifications), through the Qt driver's notifications, and sends
 // nothing to the server while the connection is well. A notification is only a hint: anyone who
 // can connect may send one, so the feed reads the rows it names and delivers what they say,
-// ignoring a name that no row has or that was delivered already. On SQLite the feed looks at the
-// database's change counter (PRAGMA data_version) a few times a second and, when another
-// connection has committed, reads the new rows of the change log.
+// ignoring a name that no row has or that was delivered already. On SQLite the feed watches the
+// database's files (the write-ahead log a commit appends to, the file itself and its folder,
+// through the system's file notifications): when they change it reads the database's change
+// counter (PRAGMA data_version) and, when another connection has committed, the new rows of the
+// change log. While nothing changes it reads nothing; a few times a second it compares the
+// files' sizes and times, in case the system's notifications do not reach it (a network disk).
 // The log is read at most a few times a second whatever arrives, and the changes of one read
 // are one batch, after which a window refreshes once.
 // A lost server connection is reported; when it is back the feed listens again and reports a
 // change of everything, since changes may have been missed meanwhile.
 
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
@@ -23,6 +27,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace tt {
 
@@ -58,8 +63,8 @@ public:
     void start();
     void stop();
     bool started() const { return started_; }
-    // How often SQLite's change counter is read, and how often the PostgreSQL connection's
-    // client-side state is looked at (no server round trip).
+    // How often SQLite's files are compared with what they were (no database read), and how often
+    // the PostgreSQL connection's client-side state is looked at (no server round trip).
     void setPollInterval(int sqliteMs, int postgresMs);
 
     // Windows subscribe to the changes; the token unsubscribes.
@@ -91,6 +96,11 @@ private:
     // A PostgreSQL notification's text: the id of a change-log row, as far as anyone can tell.
     void takeHint(const QString& payload);
     void requestLook();
+    // A look the timer or a notice asked for: the rows named (PostgreSQL), the change counter (SQLite).
+    void look();
+    void watchSqliteFiles();
+    // SQLite: the sizes and times of the database's files; a change means someone wrote.
+    QString sqliteFilesState() const;
     void readNamedRows();
     static Change changeOfRow(const QSqlQuery& row);
     // Whether no row of this read said the same before (seen keeps what was said).
@@ -116,6 +126,13 @@ private:
     int minLookGapMs_ = 200;
     int logReads_ = 0;
     quint64 batch_ = 0;
+    // SQLite: the watched database file, what its files were at the last look, and the looks
+    // still to make after a notice that found no commit yet (the log is written before the
+    // commit is marked in the shared index, which the system does not report).
+    std::unique_ptr<QFileSystemWatcher> watcher_;
+    QString sqlitePath_;
+    QString sqliteState_;
+    int settleLooks_ = 0;
     // PostgreSQL: the ids named by notifications and not read yet, those delivered, and the id at
     // or below which every row is old news.
     QSet<qint64> pendingIds_;

@@ -86,6 +86,23 @@ TEST_P(LiveBoard, ForgedNotificationsRefreshNothingAndAreReadAFewTimesASecond) {
     EXPECT_TRUE(waitFor([&] { return refreshes == 2; }, kLimitMs));
 }
 
+// SQLite: the feed learns of another program's commit from the database's files, without waiting
+// for its look at them, and reads nothing from the database while nothing changes.
+TEST_P(LiveBoard, OnSQLiteACommitIsNoticedThroughTheFilesAndNothingIsReadWhileNothingChanges) {
+    if (GetParam() != Engine::SQLite)
+        GTEST_SKIP() << "the files are SQLite's";
+    feed->setPollInterval(600000, 600000);
+    feed->stop();
+    feed->start();
+    openCountingBoard();
+    waitFor([] { return false; }, 300);  // whatever opening the board stirred up settles
+    dm.resetStatementCount();
+    waitFor([] { return false; }, 1000);
+    EXPECT_EQ(dm.statementCount(), 0);
+    saveElsewhere(ids.group1, 2, 2);
+    EXPECT_TRUE(waitFor([&] { return refreshes == 1; }, kLimitMs));
+}
+
 TEST_P(LiveBoard, AnotherClerksSaveOfTheGroupRefreshesTheBoardKeepingFocusAndClipboard) {
     TformSchedule& b = openCountingBoard();
     insertLesson(db(), LessonSpec{});  // Monday, pair 1
