@@ -3,10 +3,10 @@
 // the lesson actions and the lesson clipboard. It is the context every lesson dialog reads.
 
 #include "ScheduleCell.h"
+#include "base/ScheduleCodes.h"
 #include "reference/Unit5.h"
 #include "shell/ChildWindow.h"
 #include "shell/QueryObject.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/WindowState.h"
 
 #include <QString>
@@ -126,7 +126,7 @@ public:
     void ActionExportByGroups2Execute();
     void ActionExportNagruzkiGroupsExecute();
     // Where the exports find their templates and write their workbooks; empty: the program's
-    // template folders (shell/ProgramPlaces.h), and the "Расписание" folder of the user's documents.
+    // template folders (base/ProgramPlaces.h), and the "Расписание" folder of the user's documents.
     QString exportTemplatesFolder;
     QString exportOutputFolder;
     // The file the last export wrote; empty when it wrote none.

@@ -1,9 +1,9 @@
 #include "frmSelectEmployee.h"
 
 #include "PickerContext.h"
+#include "base/ScheduleCodes.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
 #include "shell/DataMod.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/UnitCommon.h"
 
 namespace tt {

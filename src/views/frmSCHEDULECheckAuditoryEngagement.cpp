@@ -1,9 +1,9 @@
 #include "frmSCHEDULECheckAuditoryEngagement.h"
 
+#include "base/ScheduleCodes.h"
 #include "board/frmSchedule.h"
 #include "shell/ChangeFeed.h"
 #include "shell/DataMod.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/UnitCommon.h"
 
 namespace tt {
