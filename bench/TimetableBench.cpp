@@ -13,7 +13,7 @@
 #include "reference/frmStudyPlan.h"
 #include "server/Provisioning.h"
 #include "shell/ChangeFeed.h"
-#include "shell/ConnectionFile.h"
+#include "server/ConnectionFile.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 #include "views/ScheduleExports.h"

@@ -1,12 +1,12 @@
 // The timetable editor: the login first, then the main window.
 
+#include "base/ProgramPlaces.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
+#include "shell/frmLogin.h"
 #include "ui/EditorProgram.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramIcon.h"
-#include "shell/ProgramPlaces.h"
-#include "shell/frmLogin.h"
 #include "ui/QtUserInteraction.h"
 
 #include <QApplication>

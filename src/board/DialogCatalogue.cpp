@@ -3,9 +3,6 @@
 #include "lesson/frmSCHEDULEChangeAuditory.h"
 #include "lesson/frmSCHEDULEDeleteSchedule.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
-#include "pickers/frmSelectAuditory.h"
-#include "pickers/frmSelectEmployee.h"
-#include "pickers/frmSelectGroup.h"
 #include "views/frmSCHEDULECheckAuditoryEngagement.h"
 
 #include <functional>
@@ -21,10 +18,6 @@ std::unique_ptr<ModalDialog> createDialog(const QString& formName, AppContext& c
          [](AppContext& c) { return std::make_unique<TformSCHEDULEDeleteSchedule>(c); }},
         {QStringLiteral("TformSCHEDULEChangeAuditory"),
          [](AppContext& c) { return std::make_unique<TformSCHEDULEChangeAuditory>(c); }},
-        {QStringLiteral("TformSelectGroup"), [](AppContext& c) { return std::make_unique<TformSelectGroup>(c); }},
-        {QStringLiteral("TformSelectAuditory"), [](AppContext& c) { return std::make_unique<TformSelectAuditory>(c); }},
-        {QStringLiteral("TformSelectEmployee"), [](AppContext& c) { return std::make_unique<TformSelectEmployee>(c); }},
-        {QStringLiteral("TformFindEmployee"), [](AppContext& c) { return std::make_unique<TformFindEmployee>(c); }},
         {QStringLiteral("TformSCHEDULECheckAuditoryEngagement"),
          [](AppContext& c) { return std::make_unique<TformSCHEDULECheckAuditoryEngagement>(c); }},
     };

@@ -1,6 +1,6 @@
 #pragma once
-// The modal dialogs the program opens by window name: the board's lesson dialogs and lists,
-// and the pickers those dialogs open.
+// The modal dialogs the board opens by window name: its lesson dialogs and lists. The lesson
+// editor, below the board, opens its pickers itself.
 
 #include "shell/UserInteraction.h"
 

@@ -1,6 +1,6 @@
 #include "ScheduleCell.h"
 
-#include "shell/ScheduleCodes.h"
+#include "base/ScheduleCodes.h"
 
 namespace tt {
 

@@ -43,12 +43,6 @@ QString TformSchedule::academicYearId() const { return at(strAcadYearIDs, cbAcad
 QString TformSchedule::groupId() const { return at(strGroupIDs, cbGroup); }
 QString TformSchedule::facultyId() const { return at(ctx.UserFacultyIDs, cbDepartment); }
 
-TForm5::Start planViewerStart(const TformSchedule& board) {
-    return TForm5::Start{board.academicYearId().toInt(),
-                         board.IsSemestrAutumn == 1 ? codes::kAutumnHalfYearId : codes::kSpringHalfYearId,
-                         board.facultyId().toInt(), board.groupId().toInt()};
-}
-
 void TformSchedule::N11Click() {
     TForm5 viewer(ctx);
     viewer.startAt(planViewerStart(*this));
@@ -292,16 +286,6 @@ int TformSchedule::IsScheduleCellFull(int weekDay, int pairNumber) {
     return ctx.DM.callProcedure(QStringLiteral("SCHIsScheduleCellFull;1"), cellParams(*this, weekDay, pairNumber))
         .output(QStringLiteral("Res"))
         .toInt();
-}
-
-QString TformSchedule::specialityOfGroupSql() {
-    return QStringLiteral("SELECT com_gspe.id_speciality FROM group_t group_t "
-                          "INNER JOIN com_gspe com_gspe ON group_t.id_com_gspe = com_gspe.id_com_gspe "
-                          "WHERE group_t.id_group = ?");
-}
-
-QString TformSchedule::courseOfGroupSql() {
-    return QStringLiteral("SELECT id_rate FROM SCHGroupByRateList WHERE id_a_year = ? AND id_group = ?");
 }
 
 QString TformSchedule::GetSpecialityID(const QString& group) {

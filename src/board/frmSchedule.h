@@ -1,12 +1,13 @@
 #pragma once
 // The schedule board: the filter row, the week grid of one group, the server checks of a cell,
-// the lesson actions and the lesson clipboard. It is the context every lesson dialog reads.
+// the lesson actions and the lesson clipboard. It is the context every lesson dialog reads, which
+// they see only as a LessonBoard.
 
 #include "ScheduleCell.h"
-#include "reference/Unit5.h"
+#include "base/ScheduleCodes.h"
+#include "lesson/LessonBoard.h"
 #include "shell/ChildWindow.h"
 #include "shell/QueryObject.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/WindowState.h"
 
 #include <QString>
@@ -19,9 +20,9 @@ namespace tt {
 class AppContext;
 class ModalDialog;
 
-class TformSchedule : public ChildWindow {
+class TformSchedule : public ChildWindow, public LessonBoard {
 public:
-    static constexpr int kNumber = 8;
+    static constexpr int kNumber = kScheduleBoardNumber;
     explicit TformSchedule(AppContext& ctx);
 
     // Filter panel.
@@ -86,18 +87,15 @@ public:
     void ClearScheduleGrid();
 
     // Server checks of a cell of the chosen group.
-    bool LessonExists(int weekDay, int pairNumber, int everyWeek);
+    bool LessonExists(int weekDay, int pairNumber, int everyWeek) override;
     bool AllowLessonArrange(int weekDay, int pairNumber, int everyWeek, int subGroup,
                             std::optional<int> begWeekKey = std::nullopt, std::optional<int> endWeekKey = std::nullopt);
-    int IsScheduleCellFull(int weekDay, int pairNumber);
+    int IsScheduleCellFull(int weekDay, int pairNumber) override;
     QString GetSpecialityID(const QString& groupId);
     int GetSemestrN(const QString& groupId);
-    // The lookups behind the two above, for statements that make them themselves: the group's
-    // speciality (bound value: the group id) and its course (bound values: the year, the group).
-    // The semester number is twice the course, less semesterShift().
-    static QString specialityOfGroupSql();
-    static QString courseOfGroupSql();
-    int semesterShift() const { return cbSemestr.index == 0 ? 1 : 0; }
+    // The lookups behind the two above are LessonBoard::specialityOfGroupSql() and
+    // courseOfGroupSql(). The semester number is twice the course, less semesterShift().
+    int semesterShift() const override { return cbSemestr.index == 0 ? 1 : 0; }
 
     // Actions.
     void ActionAddExecute();
@@ -126,7 +124,7 @@ public:
     void ActionExportByGroups2Execute();
     void ActionExportNagruzkiGroupsExecute();
     // Where the exports find their templates and write their workbooks; empty: the program's
-    // template folders (shell/ProgramPlaces.h), and the "Расписание" folder of the user's documents.
+    // template folders (base/ProgramPlaces.h), and the "Расписание" folder of the user's documents.
     QString exportTemplatesFolder;
     QString exportOutputFolder;
     // The file the last export wrote; empty when it wrote none.
@@ -155,16 +153,23 @@ public:
     void N24Click();  // "Новые преподаватели"
 
     // The board as the dialogs read it.
-    QString academicYearId() const;
-    QString groupId() const;
-    QString groupName() const { return cbGroup.text(); }
-    QString facultyId() const;
-    int focusedDay() const { return focusedColumn; }
-    int focusedPair() const { return focusedRow + 1; }
+    bool academicYearChosen() const override { return cbAcademicYear.chosen(); }
+    QString academicYearId() const override;
+    int semesterFlag() const override { return IsSemestrAutumn; }
+    QString groupId() const override;
+    QString groupName() const override { return cbGroup.text(); }
+    QString facultyId() const override;
+    int focusedDay() const override { return focusedColumn; }
+    int focusedPair() const override { return focusedRow + 1; }
     bool hasFocusedCell() const { return focusedRow >= 0 && focusedRow < codes::kPairs && focusedColumn >= 1 && focusedColumn <= codes::kWeekDays; }
 
     // The dialog the board shows now; the pickers read the open lesson editor through it.
     ModalDialog* openDialog = nullptr;
+    ModalDialog* shownDialog() const override { return openDialog; }
+    const QueryObject& boardLessons() const override { return ADOQSchedule; }
+    int copiedWeekDay() const override { return CopyWeekDay; }
+    int copiedPairNumber() const override { return CopyPairNumber; }
+    int copiedEveryWeek() const override { return CopyEveryWeek; }
 
 private:
     void LoadDepartments();
@@ -185,9 +190,5 @@ private:
     void SetCopyCaption(const QString& caption);
     void RunExport(int kind);
 };
-
-// Where the plan viewer opened from the board (or its lesson editor) starts: the board's year,
-// half-year, faculty and group.
-TForm5::Start planViewerStart(const TformSchedule& board);
 
 }  // namespace tt

@@ -1,5 +1,6 @@
 #include "LessonInCell.h"
 
+#include "base/ScheduleCodes.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 
@@ -7,16 +8,11 @@ namespace tt {
 
 LessonInCell::LessonInCell(AppContext& ctx) : lesson(ctx.DM, QStringLiteral("lesson")), ctx_(ctx) {}
 
-TformSchedule& LessonInCell::board() const {
-    auto* board = dynamic_cast<TformSchedule*>(ctx_.Windows[TformSchedule::kNumber]);
-    if (!board)
-        throw SqlError(QStringLiteral("Окно расписания закрыто."));
-    return *board;
-}
+LessonBoard& LessonInCell::board() const { return openLessonBoard(ctx_); }
 
 void LessonInCell::start() {
-    PairN = board().focusedRow + 1;
-    WeekDay = board().focusedColumn;
+    PairN = board().focusedPair();
+    WeekDay = board().focusedDay();
     FillEveryWeekList();
 }
 
@@ -32,16 +28,16 @@ void fillParities(bool hasOdd, bool hasEven, bool hasEveryWeek, Choice& list, QS
     }
 }
 
-void fillParitiesWithLessons(TformSchedule& b, int weekDay, int pair, Choice& list, QStringList& parityCodes) {
+void fillParitiesWithLessons(LessonBoard& b, int weekDay, int pair, Choice& list, QStringList& parityCodes) {
     fillParities(b.LessonExists(weekDay, pair, codes::kOddWeeks), b.LessonExists(weekDay, pair, codes::kEvenWeeks),
                  b.LessonExists(weekDay, pair, codes::kEveryWeek), list, parityCodes);
 }
 
-void openLessonsOfSlot(QueryObject& q, const TformSchedule& b, int weekDay, int pair, int parity) {
+void openLessonsOfSlot(QueryObject& q, const LessonBoard& b, int weekDay, int pair, int parity) {
     q.close();
     q.setSql(QStringLiteral("SELECT ID, SubGroup FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
                             "AND WeekDayID = ? AND PairNumber = ? AND EveryWeek = ? AND GroupID = ? ORDER BY SubGroup"),
-             {b.academicYearId().toInt(), b.IsSemestrAutumn, weekDay, pair, parity, b.groupId().toInt()});
+             {b.academicYearId().toInt(), b.semesterFlag(), weekDay, pair, parity, b.groupId().toInt()});
     q.open();
 }
 

@@ -2,8 +2,9 @@
 // Choosing one lesson of the board's focused cell by week parity and subgroup, as the delete and
 // change-auditory dialogs do, with the chosen lesson's row.
 
-#include "board/frmSchedule.h"
+#include "LessonBoard.h"
 #include "shell/QueryObject.h"
+#include "shell/WindowState.h"
 
 namespace tt {
 
@@ -14,10 +15,10 @@ class AppContext;
 // of another, and each must be reachable.
 void fillParities(bool hasOdd, bool hasEven, bool hasEveryWeek, Choice& list, QStringList& parityCodes);
 // The same, asking the board which parities have lessons of its group in the slot.
-void fillParitiesWithLessons(TformSchedule& board, int weekDay, int pair, Choice& list, QStringList& parityCodes);
+void fillParitiesWithLessons(LessonBoard& board, int weekDay, int pair, Choice& list, QStringList& parityCodes);
 
 // The ID and SubGroup of the board's group's lessons of one parity in the slot, by subgroup.
-void openLessonsOfSlot(QueryObject& query, const TformSchedule& board, int weekDay, int pair, int parity);
+void openLessonsOfSlot(QueryObject& query, const LessonBoard& board, int weekDay, int pair, int parity);
 
 class LessonInCell {
 public:
@@ -41,7 +42,7 @@ public:
 
     int chosenLessonId() const { return cbSubGroup.chosen() ? strScheduleIDs.value(cbSubGroup.index).toInt() : 0; }
     int chosenParity() const { return cbEveryWeek.chosen() ? strEveryWeekIDs.value(cbEveryWeek.index).toInt() : -1; }
-    TformSchedule& board() const;
+    LessonBoard& board() const;
 
 private:
     AppContext& ctx_;

@@ -1,8 +1,8 @@
 #include "frmLessonHistory.h"
 
 #include "LessonWriter.h"
+#include "base/ScheduleCodes.h"
 #include "shell/DataMod.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/UnitCommon.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "frmSCHEDULEChangeAuditory.h"
 
 #include "LessonWriter.h"
+#include "base/ScheduleCodes.h"
 #include "shell/DataMod.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/UnitCommon.h"
 
 namespace tt {
@@ -37,11 +37,11 @@ void TformSCHEDULEChangeAuditory::cbSubGroupClick() {
 }
 
 void TformSCHEDULEChangeAuditory::LoadFreeAuditories() {
-    const TformSchedule& b = cell.board();
+    const LessonBoard& b = cell.board();
     QString sql = QStringLiteral("SELECT a.id_auditorium, a.number, COALESCE(a.note, '') AS note FROM Auditoriums a "
                                  "WHERE a.id_auditorium NOT IN (SELECT sch.AuditoryID FROM SCHSchedule sch "
                                  "WHERE sch.AcadYearID = ? AND sch.IsSemestrAutumn = ?");
-    QVariantList values{b.academicYearId().toInt(), b.IsSemestrAutumn};
+    QVariantList values{b.academicYearId().toInt(), b.semesterFlag()};
     const int parity = cell.chosenParity();
     if (parity != codes::kEveryWeek) {
         sql += QStringLiteral(" AND sch.EveryWeek IN (0, ?)");
@@ -60,8 +60,8 @@ void TformSCHEDULEChangeAuditory::cmdOKClick() {
                                             "Попробуйте закрыть это окно и заново сменить аудиторию."));
         return;
     }
-    const TformSchedule& b = cell.board();
-    const conflicts::Slot slot{b.academicYearId().toLongLong(), b.IsSemestrAutumn, cell.WeekDay, cell.PairN};
+    const LessonBoard& b = cell.board();
+    const conflicts::Slot slot{b.academicYearId().toLongLong(), b.semesterFlag(), cell.WeekDay, cell.PairN};
     const QString taken = QStringLiteral("Выбранная аудитория уже не свободна! Похоже, данную аудиторию уже выбрали для "
                                          "другого занятия.");
     // Writes under the slot's lock, where the auditory is looked at once more.

@@ -1,7 +1,6 @@
 #include "frmSCHEDULEDeleteSchedule.h"
 
 #include "LessonWriter.h"
-#include "board/frmSchedule.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 
@@ -41,8 +40,8 @@ void TformSCHEDULEDeleteSchedule::cmdOKClick() {
     if (!ctx_.ui.confirmYesNo(QStringLiteral("Вы действительно хотите УДАЛИТЬ текущее занятие с расписания?")))
         return;
     // Under the slot's lock, with its history row; a lesson deleted meanwhile is gone all the same.
-    const TformSchedule& b = cell.board();
-    const conflicts::Slot slot{b.academicYearId().toLongLong(), b.IsSemestrAutumn, cell.WeekDay, cell.PairN};
+    const LessonBoard& b = cell.board();
+    const conflicts::Slot slot{b.academicYearId().toLongLong(), b.semesterFlag(), cell.WeekDay, cell.PairN};
     LessonWriter writer(ctx_.DM);
     writer.setAuthor(ctx_.CurrentUserId);
     writer.remove(cell.chosenLessonId(), slot);

@@ -2,7 +2,9 @@
 
 #include "LessonInCell.h"
 #include "LessonWriter.h"
-#include "board/DialogCatalogue.h"
+#include "base/ScheduleCodes.h"
+#include "pickers/frmSelectAuditory.h"
+#include "pickers/frmSelectEmployee.h"
 #include "pickers/frmSelectGroup.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
@@ -14,6 +16,13 @@ namespace {
 
 const QString kNotice = QStringLiteral("Уведомление");
 const QString kChooseSubject = QStringLiteral("Выберите дисциплину !!!");
+
+// A picker lives for one question; what it picked is in the context when it has gone.
+template <class Picker>
+bool showPicker(AppContext& ctx) {
+    Picker picker(ctx);
+    return ctx.ui.showModal(picker) == mrOk;
+}
 
 }  // namespace
 
@@ -28,12 +37,7 @@ TformSCHEDULESetSchedule::TformSCHEDULESetSchedule(AppContext& ctx)
     DBLookupComboBox3 = {&ctx.DM.ADOQ_V_time, QStringLiteral("id_time"), QStringLiteral("Time_"), {}};
 }
 
-TformSchedule& TformSCHEDULESetSchedule::board() const {
-    auto* board = dynamic_cast<TformSchedule*>(ctx_.Windows[TformSchedule::kNumber]);
-    if (!board)
-        throw SqlError(QStringLiteral("Окно расписания закрыто."));
-    return *board;
-}
+LessonBoard& TformSCHEDULESetSchedule::board() const { return openLessonBoard(ctx_); }
 
 QString TformSCHEDULESetSchedule::chosenParityCode() const {
     return cbEveryWeek.chosen() ? strEveryWeekIDs.value(cbEveryWeek.index) : QString();
@@ -41,6 +45,14 @@ QString TformSCHEDULESetSchedule::chosenParityCode() const {
 
 QString TformSCHEDULESetSchedule::chosenKafedraID() const {
     return cbSubject.chosen() ? strKafedraIDs.value(cbSubject.index) : QString();
+}
+
+std::optional<int> TformSCHEDULESetSchedule::firstWeekKey() const {
+    return DBLookupComboBox1.chosen() ? DBLookupComboBox1.key : std::nullopt;
+}
+
+std::optional<int> TformSCHEDULESetSchedule::lastWeekKey() const {
+    return DBLookupComboBox2.chosen() ? DBLookupComboBox2.key : std::nullopt;
 }
 
 // ---------------------------------------------------------------------------
@@ -67,9 +79,9 @@ void TformSCHEDULESetSchedule::FormCreate() {
 }
 
 void TformSCHEDULESetSchedule::FormShow() {
-    TformSchedule& b = board();
-    PairN = b.focusedRow + 1;
-    WeekDay = b.focusedColumn;
+    LessonBoard& b = board();
+    PairN = b.focusedPair();
+    WeekDay = b.focusedDay();
     cbWeekDay.index = WeekDay >= 1 && WeekDay <= 6 ? WeekDay - 1 : -1;
     cbPairNumber.index = PairN >= 1 && PairN <= 6 ? PairN - 1 : -1;
 
@@ -87,7 +99,7 @@ void TformSCHEDULESetSchedule::FormShow() {
     if (Tag == kAdd || Tag == kPaste) {
         Caption = QStringLiteral("Добавление: Занятие");
         setBoardGroupAsFirst();
-        setWeeksFrom(b.ADOQSchedule, false);
+        setWeeksFrom(b.boardLessons(), false);
         // A pasted lesson keeps the copied lesson's teaching weeks and time.
         if (Tag == kPaste)
             FillFromCopiedLesson();
@@ -148,13 +160,13 @@ void TformSCHEDULESetSchedule::LoadSubjects() {
     strKafedraIDs.clear();
     strKafedraNames.clear();
     LabelSubjectShortName.clear();
-    TformSchedule& b = board();
+    LessonBoard& b = board();
     const int group = b.groupId().toInt();
     const int year = b.academicYearId().toInt();
     // The group's speciality and its semester number (twice its course, one less in autumn) are
     // looked up by the statement itself: one round trip instead of three.
-    const QString speciality = QStringLiteral("COALESCE((%1), 0)").arg(TformSchedule::specialityOfGroupSql());
-    const QString semester = QStringLiteral("2 * COALESCE((%1), 0) - ?").arg(TformSchedule::courseOfGroupSql());
+    const QString speciality = QStringLiteral("COALESCE((%1), 0)").arg(LessonBoard::specialityOfGroupSql());
+    const QString semester = QStringLiteral("2 * COALESCE((%1), 0) - ?").arg(LessonBoard::courseOfGroupSql());
     const int autumnShift = b.semesterShift();
     const QString columns = QStringLiteral(
         "id_educ_sh, id_speciality, id_a_year, id_semester, id_kafedra, id_discipline, id_examination, ZUR_user, "
@@ -197,7 +209,7 @@ void TformSCHEDULESetSchedule::FillEveryWeekList() {
         cbEveryWeek.items << text;
         strEveryWeekIDs << code;
     };
-    TformSchedule& b = board();
+    LessonBoard& b = board();
     if (Tag == kAdd || Tag == kPaste) {
         switch (b.IsScheduleCellFull(WeekDay, PairN)) {
         case codes::kCellEmpty:
@@ -237,7 +249,7 @@ void TformSCHEDULESetSchedule::FillEveryWeekList() {
 }
 
 void TformSCHEDULESetSchedule::readCellLessons() {
-    const TformSchedule& b = board();
+    const LessonBoard& b = board();
     cellLessons_.close();
     // One row per lesson of the board's group and stream group of that lesson: the lesson is found
     // through the board's group's row, as the board finds it, and its stream groups joined to it.
@@ -250,7 +262,7 @@ void TformSCHEDULESetSchedule::readCellLessons() {
                                        "LEFT JOIN Auditoriums a ON a.id_auditorium = l.AuditoryID "
                                        "WHERE l.AcadYearID = ? AND l.IsSemestrAutumn = ? AND l.WeekDayID = ? "
                                        "AND l.PairNumber = ? AND l.GroupID = ? ORDER BY l.SubGroup, l.ID, StreamGroupName"),
-                        {b.academicYearId().toInt(), b.IsSemestrAutumn, WeekDay, PairN, b.groupId().toInt()});
+                        {b.academicYearId().toInt(), b.semesterFlag(), WeekDay, PairN, b.groupId().toInt()});
     cellLessons_.open();
 }
 
@@ -358,12 +370,12 @@ void TformSCHEDULESetSchedule::showChosenLesson() {
 }
 
 void TformSCHEDULESetSchedule::FillFromCopiedLesson() {
-    TformSchedule& b = board();
+    LessonBoard& b = board();
     QueryObject& q = ctx_.DM.ADOQTemp;
     q.close();
     q.setSql(QStringLiteral("SELECT * FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND WeekDayID = ? "
                             "AND PairNumber = ? AND EveryWeek = ? AND GroupID = ? ORDER BY SubGroup"),
-             {b.academicYearId().toInt(), b.IsSemestrAutumn, b.CopyWeekDay, b.CopyPairNumber, b.CopyEveryWeek,
+             {b.academicYearId().toInt(), b.semesterFlag(), b.copiedWeekDay(), b.copiedPairNumber(), b.copiedEveryWeek(),
               b.groupId().toInt()});
     q.open();
     if (q.isEmpty()) {
@@ -371,7 +383,7 @@ void TformSCHEDULESetSchedule::FillFromCopiedLesson() {
         return;
     }
     setWeeksFrom(q, true);
-    const int parityAt = int(strEveryWeekIDs.indexOf(QString::number(b.CopyEveryWeek)));
+    const int parityAt = int(strEveryWeekIDs.indexOf(QString::number(b.copiedEveryWeek())));
     if (parityAt >= 0)
         cbEveryWeek.index = parityAt;
     const int subGroup = q.integer(QStringLiteral("SubGroup"));
@@ -420,15 +432,6 @@ void TformSCHEDULESetSchedule::cbSubjectClick() {
     Label5 = strKafedraNames.value(cbSubject.index);
 }
 
-bool TformSCHEDULESetSchedule::showPicker(const QString& formName) {
-    std::unique_ptr<ModalDialog> picker = createDialog(formName, ctx_);
-    if (!picker) {
-        ctx_.ShowInfoMessage(QStringLiteral("Это окно пока недоступно."));
-        return false;
-    }
-    return ctx_.ui.showModal(*picker) == mrOk;
-}
-
 void TformSCHEDULESetSchedule::cmdSelectEmployeeClick() {
     if (!DBLookupComboBox1.chosen() && !DBLookupComboBox2.chosen()) {
         ctx_.ui.notice(QStringLiteral("Выберите продолжительность недели!!!"), kNotice);
@@ -439,7 +442,7 @@ void TformSCHEDULESetSchedule::cmdSelectEmployeeClick() {
         ctx_.ui.notice(kChooseSubject, kNotice);
         return;
     }
-    if (showPicker(QStringLiteral("TformSelectEmployee"))) {
+    if (showPicker<TformSelectEmployee>(ctx_)) {
         // The picker sets the first or the second teacher; both boxes show what is set now.
         EditEmployeeFIO = ctx_.PickedEmployeeName;
         Edit2 = ctx_.PickedEmployee2Name;
@@ -451,7 +454,7 @@ void TformSCHEDULESetSchedule::cxButton2Click() {
         ctx_.ui.notice(kChooseSubject, kNotice);
         return;
     }
-    if (showPicker(QStringLiteral("TformSelectEmployee"))) {
+    if (showPicker<TformSelectEmployee>(ctx_)) {
         Edit2 = ctx_.PickedEmployee2Name;
         EditEmployeeFIO = ctx_.PickedEmployeeName;
     }
@@ -470,7 +473,7 @@ void TformSCHEDULESetSchedule::cxButton3Click() {
 }
 
 void TformSCHEDULESetSchedule::cmdSelectAuditoryClick() {
-    if (showPicker(QStringLiteral("TformSelectAuditory"))) {
+    if (showPicker<TformSelectAuditory>(ctx_)) {
         EditAuditoryName = ctx_.PickedAuditoryName;
         ShowAuditoryType();
     }
@@ -591,9 +594,9 @@ bool TformSCHEDULESetSchedule::HasDuplicateGroups() const {
 // ---------------------------------------------------------------------------
 
 LessonData TformSCHEDULESetSchedule::lessonData(int parity, int subGroup) const {
-    const TformSchedule& b = board();
+    const LessonBoard& b = board();
     LessonData l;
-    l.slot = {b.academicYearId().toLongLong(), b.IsSemestrAutumn, WeekDay, PairN};
+    l.slot = {b.academicYearId().toLongLong(), b.semesterFlag(), WeekDay, PairN};
     l.subGroup = subGroup;
     l.parity = parity;
     l.studyType = strStudyTypeIDs.value(cbStudyType.index).toInt();
@@ -676,7 +679,7 @@ void TformSCHEDULESetSchedule::cmdOKClick() {
 }
 
 void TformSCHEDULESetSchedule::SaveLesson(int parity) {
-    TformSchedule& b = board();
+    LessonBoard& b = board();
     const bool addMode = Tag == kAdd || Tag == kPaste;
     // The group checks are made for the lesson's own subgroup: the chosen row's number when
     // adding, the edited lesson's subgroup when editing.

@@ -3,9 +3,11 @@
 // from the copied lesson (paste), or changes one of the cell's lessons (edit), with every check
 // before it writes.
 
-#include "board/frmSchedule.h"
+#include "LessonBoard.h"
+#include "pickers/PickerContext.h"
 #include "shell/LookupList.h"
 #include "shell/UserInteraction.h"
+#include "shell/WindowState.h"
 
 #include <QDate>
 #include <QString>
@@ -16,7 +18,7 @@ namespace tt {
 class AppContext;
 struct LessonData;
 
-class TformSCHEDULESetSchedule : public ModalDialog {
+class TformSCHEDULESetSchedule : public ModalDialog, public LessonEditorContext {
 public:
     static constexpr int kEdit = 0;
     static constexpr int kAdd = 1;
@@ -98,10 +100,14 @@ public:
     void cmdCancelClick() { closeWith(mrCancel); }
 
     // What the pickers read of the open editor.
-    QString chosenParityCode() const;
-    QString chosenKafedraID() const;
+    int lessonWeekDay() const override { return WeekDay; }
+    int lessonPair() const override { return PairN; }
+    QString chosenParityCode() const override;
+    QString chosenKafedraID() const override;
+    std::optional<int> firstWeekKey() const override;
+    std::optional<int> lastWeekKey() const override;
 
-    TformSchedule& board() const;
+    LessonBoard& board() const;
 
     // Whether the clerk changed anything since the dialog was shown (or, in edit mode, since the
     // chosen lesson was loaded): closing then asks before the changes are discarded.
@@ -125,7 +131,6 @@ private:
     void chooseStudyType(const QString& studyTypeId);
     void setBoardGroupAsFirst();
     void replaceJointGroups(const QString& sql, const QVariantList& values);
-    bool showPicker(const QString& formName);
     // Save paths.
     void SaveLesson(int parity);
     LessonData lessonData(int parity, int subGroup) const;

@@ -1,18 +1,18 @@
 #include "PickerContext.h"
 
-#include "board/frmSchedule.h"
-#include "lesson/frmSCHEDULESetSchedule.h"
+#include "shell/ChildWindow.h"
 #include "shell/UnitCommon.h"
+#include "shell/UserInteraction.h"
 
 namespace tt {
 
-TformSchedule* openBoard(const AppContext& ctx) {
-    return dynamic_cast<TformSchedule*>(ctx.Windows[TformSchedule::kNumber]);
+const BoardContext* openBoard(const AppContext& ctx) {
+    return dynamic_cast<const BoardContext*>(ctx.Windows[kScheduleBoardNumber]);
 }
 
-TformSCHEDULESetSchedule* openLessonEditor(const AppContext& ctx) {
-    TformSchedule* board = openBoard(ctx);
-    return board ? dynamic_cast<TformSCHEDULESetSchedule*>(board->openDialog) : nullptr;
+const LessonEditorContext* openLessonEditor(const AppContext& ctx) {
+    const BoardContext* board = openBoard(ctx);
+    return board ? dynamic_cast<const LessonEditorContext*>(board->shownDialog()) : nullptr;
 }
 
 }  // namespace tt

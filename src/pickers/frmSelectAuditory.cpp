@@ -1,7 +1,6 @@
 #include "frmSelectAuditory.h"
 
 #include "PickerContext.h"
-#include "lesson/frmSCHEDULESetSchedule.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
 
@@ -59,21 +58,21 @@ void TformSelectAuditory::cxRadioButton1Click() {
 
 void TformSelectAuditory::cxRadioButton2Click() {
     ADOQAuditoryList.close();
-    const TformSCHEDULESetSchedule* editor = origin_ ? nullptr : openLessonEditor(ctx_);
-    const TformSchedule* board = origin_ ? nullptr : openBoard(ctx_);
+    const LessonEditorContext* editor = origin_ ? nullptr : openLessonEditor(ctx_);
+    const BoardContext* board = origin_ ? nullptr : openBoard(ctx_);
     if (!cbBuilding.chosen() || !editor || !board)
         return;
     ProcParams p{{QStringLiteral("AcadYearID"), board->academicYearId()},
-                 {QStringLiteral("IsSemestrAutumn"), board->IsSemestrAutumn},
-                 {QStringLiteral("WeekDayID"), editor->WeekDay},
-                 {QStringLiteral("PairNumber"), editor->PairN},
+                 {QStringLiteral("IsSemestrAutumn"), board->semesterFlag()},
+                 {QStringLiteral("WeekDayID"), editor->lessonWeekDay()},
+                 {QStringLiteral("PairNumber"), editor->lessonPair()},
                  {QStringLiteral("id_korpus"), buildingId()},
                  {QStringLiteral("everyWeek"), editor->chosenParityCode()}};
     // The lesson's own teaching weeks, so that the list agrees with the check at saving.
-    if (editor->DBLookupComboBox1.chosen())
-        p.insert(QStringLiteral("beg_nedeli"), *editor->DBLookupComboBox1.key);
-    if (editor->DBLookupComboBox2.chosen())
-        p.insert(QStringLiteral("end_nedeli"), *editor->DBLookupComboBox2.key);
+    if (const std::optional<int> first = editor->firstWeekKey())
+        p.insert(QStringLiteral("beg_nedeli"), *first);
+    if (const std::optional<int> last = editor->lastWeekKey())
+        p.insert(QStringLiteral("end_nedeli"), *last);
     const ProcResult r = ctx_.DM.callProcedure(QStringLiteral("USP_SvobodnyeAuditorii"), p);
     ADOQAuditoryList.openWith(r.columns, r.rows);
 }

@@ -1,9 +1,8 @@
 #include "frmSelectEmployee.h"
 
 #include "PickerContext.h"
-#include "lesson/frmSCHEDULESetSchedule.h"
+#include "base/ScheduleCodes.h"
 #include "shell/DataMod.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/UnitCommon.h"
 
 namespace tt {
@@ -19,7 +18,7 @@ void TformSelectEmployee::openFrom(const PickerOrigin& origin) {
 QString TformSelectEmployee::subjectDepartmentId() const {
     if (origin_)
         return {};
-    const TformSCHEDULESetSchedule* editor = openLessonEditor(ctx_);
+    const LessonEditorContext* editor = openLessonEditor(ctx_);
     return editor ? editor->chosenKafedraID() : QString();
 }
 
@@ -135,9 +134,9 @@ void TformSelectEmployee::cxButton2Click() {
     if (origin_) {
         year = origin_->yearId;
         autumn = origin_->semesterFlag;
-    } else if (const TformSchedule* board = openBoard(ctx_); board && board->cbAcademicYear.chosen()) {
+    } else if (const BoardContext* board = openBoard(ctx_); board && board->academicYearChosen()) {
         year = board->academicYearId().toInt();
-        autumn = board->IsSemestrAutumn;
+        autumn = board->semesterFlag();
     }
     if (year == 0)
         return;

@@ -3,11 +3,11 @@
 // with a name filter and the teacher's week timetable.
 
 #include "PickerContext.h"
-#include "board/frmSchedule.h"
 #include "shell/QueryObject.h"
+#include "shell/UserInteraction.h"
+#include "shell/WindowState.h"
 
 #include <optional>
-#include "shell/UserInteraction.h"
 
 namespace tt {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Choosing one student group of a faculty, form of study and course for an academic year.
 
-#include "board/frmSchedule.h"
 #include "shell/QueryObject.h"
 #include "shell/UserInteraction.h"
+#include "shell/WindowState.h"
 
 namespace tt {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The marks of a week's slots: six days by eleven pairs, each marked or not.
 
-#include "shell/ScheduleCodes.h"
+#include "base/ScheduleCodes.h"
 
 #include <array>
 

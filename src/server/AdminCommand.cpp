@@ -1,5 +1,6 @@
 #include "AdminCommand.h"
 
+#include "ConnectionFile.h"
 #include "DemoData.h"
 #include "PasswordStore.h"
 #include "Procedures.h"
@@ -7,9 +8,8 @@
 #include "Schema.h"
 #include "Sql.h"
 #include "UniversityRows.h"
-#include "shell/ConnectionFile.h"
-#include "shell/IniFile.h"
-#include "shell/ProgramPlaces.h"
+#include "base/IniFile.h"
+#include "base/ProgramPlaces.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "PasswordStore.h"
 
 #include "Sql.h"
-#include "shell/Ansi.h"
+#include "base/Ansi.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>

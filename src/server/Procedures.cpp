@@ -6,7 +6,7 @@
 #include "PasswordStore.h"
 #include "PgDirect.h"
 #include "Sql.h"
-#include "shell/ScheduleCodes.h"
+#include "base/ScheduleCodes.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "PasswordStore.h"
 #include "PgDirect.h"
 #include "Schema.h"
-#include "shell/md5.h"
+#include "base/md5.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 // Creating and upgrading timetable databases and their accounts, for the admin command and
 // the tests.
 
+#include "ConnectionFile.h"
 #include "Sql.h"
-#include "shell/ConnectionFile.h"
 
 #include <QList>
 #include <QString>

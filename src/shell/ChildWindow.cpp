@@ -3,15 +3,6 @@
 #include "ChangeFeed.h"
 
 #include "UnitCommon.h"
-#include "board/frmSchedule.h"
-#include "reference/frmAuditoryList.h"
-#include "reference/frmBuildingList.h"
-#include "reference/frmDayOffAuditories.h"
-#include "reference/frmDayOffEmployees.h"
-#include "reference/frmDayOffGroups.h"
-#include "reference/frmSubject.h"
-#include "reference/frmStudyPlan.h"
-#include "views/frmSCHEDULEView.h"
 
 #include <QStringList>
 
@@ -61,32 +52,6 @@ QString childWindowCaption(int number) {
                                       QStringLiteral("РАСПИСАНИЕ"),
                                       QStringLiteral("Просмотр занятости")};
     return number >= 1 && number <= captions.size() ? captions.at(number - 1) : QString();
-}
-
-std::unique_ptr<ChildWindow> createChildWindowLogic(int number, AppContext& ctx) {
-    // The windows arrive here one by one as the program grows.
-    switch (number) {
-    case TformBuildingList::kNumber:
-        return std::make_unique<TformBuildingList>(ctx);
-    case TformAuditoryList::kNumber:
-        return std::make_unique<TformAuditoryList>(ctx);
-    case TformSubject::kNumber:
-        return std::make_unique<TformSubject>(ctx);
-    case TformDayOffEmployees::kNumber:
-        return std::make_unique<TformDayOffEmployees>(ctx);
-    case TformDayOffGroups::kNumber:
-        return std::make_unique<TformDayOffGroups>(ctx);
-    case TformDayOffAuditories::kNumber:
-        return std::make_unique<TformDayOffAuditories>(ctx);
-    case TformStudyPlan::kNumber:
-        return std::make_unique<TformStudyPlan>(ctx);
-    case TformSchedule::kNumber:
-        return std::make_unique<TformSchedule>(ctx);
-    case TformSCHEDULEView::kNumber:
-        return std::make_unique<TformSCHEDULEView>(ctx);
-    default:
-        return nullptr;
-    }
 }
 
 }  // namespace tt

@@ -1,6 +1,6 @@
 #pragma once
-// A numbered child window of the main window (its logic object), and the catalogue of the
-// numbered windows that the dispatcher opens.
+// A numbered child window of the main window (its logic object). The catalogue of the numbered
+// windows that the dispatcher opens is windows/WindowCatalogue.h.
 
 #include <QString>
 #include <functional>
@@ -45,9 +45,5 @@ private:
 
 // The caption of the numbered window, empty for numbers outside 1..9.
 QString childWindowCaption(int number);
-
-// Makes the logic object of a numbered window; nothing for a number whose window the program
-// does not have.
-std::unique_ptr<ChildWindow> createChildWindowLogic(int number, AppContext& ctx);
 
 }  // namespace tt

@@ -1,8 +1,8 @@
 #include "UnitCommon.h"
 
 #include "DataMod.h"
-#include "IniFile.h"
-#include "ProgramPlaces.h"
+#include "base/IniFile.h"
+#include "base/ProgramPlaces.h"
 #include "QueryObject.h"
 #include "WindowState.h"
 

@@ -24,7 +24,7 @@ inline constexpr int kWindowSlots = 21;
 class AppContext {
 public:
     // programPath: the executable file; settings.ini and Data/ live in its folder or in the
-    // configuration folders (shell/ProgramPlaces.h).
+    // configuration folders (base/ProgramPlaces.h).
     AppContext(TDM& dm, UserInteraction& ui, const QString& programPath);
 
     TDM& DM;
@@ -67,7 +67,7 @@ public:
     // Where the program is.
     const QString& programDir() const { return programDir_; }
     const QString& programFileName() const { return programFileName_; }
-    // The folder of the connection file found first (shell/ProgramPlaces.h); Data/ next to the
+    // The folder of the connection file found first (base/ProgramPlaces.h); Data/ next to the
     // program when there is none. A relative embedded database file is read against it.
     QString dataDir() const;
 

@@ -1,9 +1,9 @@
 #include "frmLogin.h"
 
 #include "DataMod.h"
-#include "ProgramPlaces.h"
-#include "ScheduleCodes.h"
-#include "md5.h"
+#include "base/ProgramPlaces.h"
+#include "base/ScheduleCodes.h"
+#include "base/md5.h"
 #include "server/PasswordStore.h"
 #include "server/Procedures.h"
 #include "server/Schema.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The login dialog: two-stage connection through the login procedure, and the password change.
 
-#include "ConnectionFile.h"
+#include "server/ConnectionFile.h"
 #include "MachineInfo.h"
 #include "UnitCommon.h"
 #include "UserInteraction.h"

@@ -4,6 +4,7 @@
 
 #include "ChildWindow.h"
 #include "UnitCommon.h"
+#include "base/ProgramPlaces.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,7 +38,7 @@ class TformMDIMain {
 public:
     TformMDIMain(AppContext& ctx, WindowHost& host);
 
-    static QString title() { return QStringLiteral("Расписание LITE-ZUR"); }
+    static QString title() { return places::programName(); }
     static constexpr int kMinimumWidth = 630;
     static constexpr int kMinimumHeight = 460;
 

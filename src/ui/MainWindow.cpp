@@ -4,6 +4,7 @@
 
 #include "MergeableWindow.h"
 #include "shell/UnitCommon.h"
+#include "windows/WindowCatalogue.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,9 +3,9 @@
 #include "AccessKeys.h"
 #include "LogicDialog.h"
 #include "MainWindow.h"
-#include "views/frmSCHEDULEView.h"
-#include "shell/ScheduleCodes.h"
+#include "base/ScheduleCodes.h"
 #include "shell/UnitCommon.h"
+#include "views/frmSCHEDULEView.h"
 
 #include <QAction>
 #include <QComboBox>

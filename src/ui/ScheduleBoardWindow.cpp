@@ -5,8 +5,8 @@
 #include "LogicDialog.h"
 #include "MainWindow.h"
 #include "QtUserInteraction.h"
+#include "base/ScheduleCodes.h"
 #include "board/frmSchedule.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/UnitCommon.h"
 
 #include <QAction>

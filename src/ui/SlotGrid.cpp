@@ -1,6 +1,6 @@
 #include "SlotGrid.h"
 
-#include "shell/ScheduleCodes.h"
+#include "base/ScheduleCodes.h"
 
 #include <QApplication>
 #include <QHeaderView>

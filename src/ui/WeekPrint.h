@@ -3,7 +3,7 @@
 // a heading, the day columns and the pair rows; every cell's text is set as large as fits its
 // cell. On a printer through Qt's print dialog, or into a PDF file.
 
-#include "shell/ScheduleCodes.h"
+#include "base/ScheduleCodes.h"
 
 #include <QString>
 #include <QStringList>

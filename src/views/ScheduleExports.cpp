@@ -1,10 +1,10 @@
 #include "ScheduleExports.h"
 
+#include "base/ProgramPlaces.h"
+#include "base/ScheduleCodes.h"
 #include "server/Procedures.h"
 #include "server/Sql.h"
 #include "shell/DataMod.h"
-#include "shell/ProgramPlaces.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/UnitCommon.h"
 #include "spreadsheet/SheetNames.h"
 #include "spreadsheet/Workbook.h"

@@ -24,7 +24,7 @@ struct ExportRequest {
     QString semesterName;  // "Осенний" or "Весенний"
     QStringList groupIds;  // the board's group list, in its order
     QStringList groupNames;
-    // Where the templates are (empty: the program's template folders, see shell/ProgramPlaces.h) and where the workbook
+    // Where the templates are (empty: the program's template folders, see base/ProgramPlaces.h) and where the workbook
     // is written (empty: the "Расписание" folder in the user's documents).
     QString templatesFolder;
     QString outputFolder;

@@ -1,9 +1,9 @@
 #include "frmSCHEDULECheckAuditoryEngagement.h"
 
-#include "board/frmSchedule.h"
+#include "base/ScheduleCodes.h"
+#include "pickers/PickerContext.h"
 #include "shell/ChangeFeed.h"
 #include "shell/DataMod.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/UnitCommon.h"
 
 namespace tt {
@@ -53,12 +53,12 @@ void TformSCHEDULECheckAuditoryEngagement::followChanges() {
 }
 
 void TformSCHEDULECheckAuditoryEngagement::LoadLessonsWithoutAuditory() {
-    const auto* board = dynamic_cast<TformSchedule*>(ctx_.Windows[TformSchedule::kNumber]);
+    const BoardContext* board = openBoard(ctx_);
     ADOQSchedList.close();
     if (!board)
         return;
     year_ = board->academicYearId().toInt();
-    autumn_ = board->IsSemestrAutumn;
+    autumn_ = board->semesterFlag();
     ADOQSchedList.setSql(QStringLiteral("SELECT * FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
                                         "AND AuditoryID = 0 ORDER BY GroupName, WeekDayID, PairNumber"),
                          {year_, autumn_});

@@ -4,11 +4,11 @@
 // the chosen objects in the slot, odd weeks above the hyphen line and even weeks below it. It
 // only reads; it works whether the board is open or not.
 
+#include "base/ScheduleCodes.h"
 #include "pickers/PickerContext.h"
 #include "reference/ListWindow.h"
 #include "shell/ChildWindow.h"
 #include "shell/QueryObject.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/WindowState.h"
 
 #include <QString>

@@ -2,16 +2,16 @@
 // new university, calling procedures by name, the connection file, clear refusals of bad
 // arguments, and the README's PostgreSQL path run as it is written there.
 
+#include "base/IniFile.h"
+#include "base/ProgramPlaces.h"
+#include "base/md5.h"
 #include "server/AdminCommand.h"
+#include "server/ConnectionFile.h"
 #include "server/Procedures.h"
 #include "server/Provisioning.h"
 #include "server/Schema.h"
-#include "shell/ConnectionFile.h"
-#include "shell/IniFile.h"
-#include "shell/ProgramPlaces.h"
 #include "shell/DataMod.h"
 #include "shell/frmLogin.h"
-#include "shell/md5.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestData.h"
 #include "support/TestDatabase.h"

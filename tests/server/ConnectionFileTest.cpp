@@ -1,9 +1,9 @@
 // The connection file and the password digest: written and read back, and refused clearly
 // when short, overlong or corrupt.
 
-#include "shell/Ansi.h"
-#include "shell/ConnectionFile.h"
-#include "shell/md5.h"
+#include "base/Ansi.h"
+#include "base/md5.h"
+#include "server/ConnectionFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

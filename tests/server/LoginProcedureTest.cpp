@@ -1,15 +1,15 @@
 // The login procedure: password states, refusals, password change; on PostgreSQL also the two
 // accounts and what each may read.
 
+#include "base/md5.h"
 #include "lesson/LessonWriter.h"
+#include "server/ConnectionFile.h"
 #include "server/PasswordStore.h"
 #include "server/PgDirect.h"
 #include "server/Procedures.h"
 #include "server/Provisioning.h"
 #include "server/Schema.h"
-#include "shell/ConnectionFile.h"
 #include "shell/DataMod.h"
-#include "shell/md5.h"
 #include "support/TestData.h"
 #include "support/TestDatabase.h"
 

@@ -5,9 +5,9 @@
 
 #include "lesson/LessonWriter.h"
 #include "server/Procedures.h"
-#include "shell/ConnectionFile.h"
+#include "server/ConnectionFile.h"
 #include "shell/DataMod.h"
-#include "shell/md5.h"
+#include "base/md5.h"
 #include "support/LockWaits.h"
 #include "support/LoginSetup.h"
 #include "support/TestData.h"

@@ -2,10 +2,10 @@
 // program first, then the user's configuration folder, then the system's; and the admin command
 // writing the connection file into those folders.
 
+#include "base/ProgramPlaces.h"
 #include "server/AdminCommand.h"
-#include "shell/ConnectionFile.h"
+#include "server/ConnectionFile.h"
 #include "shell/DataMod.h"
-#include "shell/ProgramPlaces.h"
 #include "shell/UnitCommon.h"
 #include "shell/frmLogin.h"
 #include "support/ScriptedInteraction.h"

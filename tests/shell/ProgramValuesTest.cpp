@@ -1,8 +1,8 @@
 // Program-wide helpers: the guard against SQL fragments, the settings file, dates for binding.
 
+#include "base/IniFile.h"
+#include "base/ProgramPlaces.h"
 #include "shell/DataMod.h"
-#include "shell/IniFile.h"
-#include "shell/ProgramPlaces.h"
 #include "shell/UnitCommon.h"
 #include "support/ScriptedInteraction.h"
 

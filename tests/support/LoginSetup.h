@@ -2,8 +2,8 @@
 // A program folder as a clerk's machine has it: Data/ZUR naming a fresh database of either
 // engine, with reference rows, ready for the login.
 
+#include "server/ConnectionFile.h"
 #include "server/Sql.h"
-#include "shell/ConnectionFile.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 // A fresh real database for one test, on either engine.
 
+#include "server/ConnectionFile.h"
 #include "server/Sql.h"
-#include "shell/ConnectionFile.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -3,7 +3,10 @@
 // change-auditory window and the teacher picker. Screenshots go to <build>/screenshots for a
 // person to look at.
 
+#include "base/ScheduleCodes.h"
 #include "board/frmSchedule.h"
+#include "lesson/LessonWriter.h"
+#include "lesson/frmLessonHistory.h"
 #include "lesson/frmSCHEDULEChangeAuditory.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
 #include "pickers/frmSelectEmployee.h"
@@ -11,14 +14,11 @@
 #include "server/Provisioning.h"
 #include "server/Sql.h"
 #include "shell/DataMod.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/frmLogin.h"
 #include "support/ScriptedInteraction.h"
-#include "lesson/LessonWriter.h"
-#include "lesson/frmLessonHistory.h"
 #include "ui/LessonDialogs.h"
-#include "ui/LessonHistoryDialog.h"
 #include "ui/LessonEditorDialog.h"
+#include "ui/LessonHistoryDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/PickerDialogs.h"
 #include "ui/QtUserInteraction.h"

@@ -2,11 +2,11 @@
 // What the board's widget tests share: a logged-in clerk on the demo database with the main
 // window open and the board showing a group whose week has lessons, and the clerk's picks.
 
+#include "base/ScheduleCodes.h"
 #include "board/frmSchedule.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
 #include "shell/DataMod.h"
 #include "shell/QueryObject.h"
-#include "shell/ScheduleCodes.h"
 #include "shell/frmLogin.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/AccessKeys.h"

@@ -1,7 +1,5 @@
 #include "ProgramPlaces.h"
 
-#include "frmMDIMain.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -22,7 +20,7 @@ QStringList existingFirst(const QStringList& candidates) {
 
 }  // namespace
 
-QString configFolderName() { return TformMDIMain::title(); }
+QString configFolderName() { return programName(); }
 
 QString userConfigDir() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(configFolderName());

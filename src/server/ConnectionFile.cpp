@@ -1,6 +1,6 @@
 #include "ConnectionFile.h"
 
-#include "Ansi.h"
+#include "base/Ansi.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // The connection file "Data/ZUR" next to the program: fixed 84-byte records holding the
 // scrambled first-stage login, password, server and database. Only the first record is used.
 
-#include "server/Sql.h"
+#include "Sql.h"
 
 #include <QString>
 #include <stdexcept>

@@ -10,6 +10,11 @@
 
 namespace tt::places {
 
+// The program's name: the title of its main window, and so of its configuration folders. It
+// lives here, below the windows, because the database side's admin command finds the same
+// folders.
+inline QString programName() { return QStringLiteral("Расписание LITE-ZUR"); }
+
 // The name of the program's configuration folders (as the editor names itself).
 QString configFolderName();
 
