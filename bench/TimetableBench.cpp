@@ -428,8 +428,11 @@ void registerFor(Engine engine, int lessons) {
             state.ResumeTiming();
         }
         s.deleteSavedLessons();
-        // While nothing changes the feed reads nothing from the database.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+        // While nothing changes the feed reads nothing from the database (once the looks that the
+        // delete above stirred up are over).
+        const QDeadlineTimer settle(500);
+        while (!settle.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         s.dm.resetStatementCount();
         const QDeadlineTimer idle(1000);
         while (!idle.hasExpired())
