@@ -29,23 +29,6 @@ QSet<qint64> Change::idsOf(const QString& list) {
     return ids;
 }
 
-Change Change::fromText(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char('|'));
-    Change c;
-    if (parts.size() < 7) {
-        c.everything = true;
-        return c;
-    }
-    c.year = parts.at(0).toInt();
-    c.autumn = parts.at(1).isEmpty() ? -1 : parts.at(1).toInt();
-    c.day = parts.at(2).toInt();
-    c.pair = parts.at(3).toInt();
-    c.groups = idsOf(parts.at(4));
-    c.teachers = idsOf(parts.at(5));
-    c.auditories = idsOf(parts.at(6));
-    return c;
-}
-
 ChangeFeed::ChangeFeed(TDM& dm, QObject* parent)
     : QObject(parent), dm_(dm), listenerName_(QStringLiteral("changes-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     connect(&timer_, &QTimer::timeout, this, &ChangeFeed::poll);

@@ -47,9 +47,7 @@ struct Change {
     bool inSemester(int yearId, int autumnFlag) const {
         return everything || ((year == 0 || year == yearId) && (autumn < 0 || autumn == autumnFlag));
     }
-    // The change as the notification's payload and the log's columns carry it:
-    // "year|autumn|day|pair|,groups,|,teachers,|,auditories,".
-    static Change fromText(const QString& text);
+    // The ids of a list as the change log's columns carry them: ",3,17,".
     static QSet<qint64> idsOf(const QString& list);
 };
 
