@@ -111,6 +111,8 @@ void TformSCHEDULESetSchedule::FormShow() {
         slotChoiceVisible = false;
     }
     rememberShownChoices();
+    if (findSlotOnShow)
+        cmdFindSlotClick();
 }
 
 QString TformSCHEDULESetSchedule::choicesFingerprint() const {

@@ -38,6 +38,9 @@ public:
     Choice cbWeekDay;
     Choice cbPairNumber;
     bool slotChoiceVisible = true;
+    // Opened from the board's "Подобрать время...": the places where the lesson fits are shown
+    // as soon as the editor is.
+    bool findSlotOnShow = false;
 
     Choice cbEveryWeek;
     QStringList strEveryWeekIDs;

@@ -3,6 +3,10 @@
 // save, naming the same object.
 
 #include "lesson/LessonSlotFinder.h"
+#include "lesson/frmSlotChoice.h"
+#include "support/EditorScript.h"
+
+#include <QSqlQuery>
 #include "server/Provisioning.h"
 #include "support/BoardFixture.h"
 
@@ -191,6 +195,91 @@ TEST_P(SlotFinder, RanksTheSlotsThatCloseAGapFirst) {
         if (o.day == 5 && o.pair == 5) {
             EXPECT_EQ(o.groupGaps, 1);
         }
+}
+
+// The slot choice window applies the given place with its first free auditory.
+void scriptSlotChoice(ScriptedInteraction& ui, int day, int pair) {
+    ui.dialogScripts[QStringLiteral("TformSlotChoice")] = [day, pair](ModalDialog& d) {
+        auto& w = static_cast<TformSlotChoice&>(d);
+        w.FormShow();
+        for (int i = 0; i < w.places.size(); ++i)
+            if (w.places.at(i).day == day && w.places.at(i).pair == pair)
+                w.gridSlotsClick(i);
+        w.cmdApplyClick();
+        return w.closed() ? w.ModalResult : mrCancel;
+    };
+}
+
+struct Flow {
+    const char* name;
+    int day, pair;  // the board's cell
+    QString refusal;  // the save's refusal that offers the search (empty: the editor's button)
+    int toDay, toPair;
+    QString movedTo;  // what the editor says of a move
+};
+
+TEST_P(SlotFinder, TheEditorTakesTheAppliedPlaceAndTheSaveWritesItThere) {
+    // ИВТ-11's own lesson to move, and a slot that does not work for the group.
+    LessonSpec own;
+    own.day = 5, own.pair = 5, own.teacher = 1;
+    const int ownId = insertLesson(db(), own);
+    insertDayOff(db(), QStringLiteral("SCHDayOffGroups"), 1, 1, 1);
+    const QList<Flow> flows{
+        {"a new lesson, from the editor's button", 1, 2, {}, 2, 2, {}},
+        {"a new lesson refused in a non-working slot", 1, 1,
+         QStringLiteral("Выбранный день недели и пара указаны для группы ИВТ-11\r\n как неучебный!!"), 1, 3, {}},
+        {"the cell's lesson, from the board's menu", 5, 5, {}, 6, 2, QStringLiteral("Перенос: Суббота, 2 пара")},
+    };
+    TformSchedule& b = openBoard();
+    for (const Flow& f : flows) {
+        SCOPED_TRACE(f.name);
+        ui.clear();
+        focus(f.day, f.pair);
+        scriptSlotChoice(ui, f.toDay, f.toPair);
+        const bool edit = !f.movedTo.isEmpty();
+        scriptEditor(ui, [&](TformSCHEDULESetSchedule& e) {
+            if (!edit) {
+                ASSERT_TRUE(choose(e.cbSubject, QStringLiteral("Математический анализ")));
+                e.cbSubjectClick();
+                ASSERT_TRUE(choose(e.cbStudyType, QStringLiteral("лекция")));
+                ctx->PickedAuditoryID = ids.auditory1;
+                ctx->PickedAuditoryName = QStringLiteral("101");
+                if (f.refusal.isEmpty()) {
+                    e.cmdFindSlotClick();
+                } else {
+                    ui.answers = {MsgResult::Extra};
+                    e.cmdOKClick();
+                    ASSERT_EQ(ui.shown.size(), 1);
+                    EXPECT_EQ(ui.shown.first().text, f.refusal);
+                    EXPECT_EQ(ui.shown.first().extraButton, QStringLiteral("Подобрать время..."));
+                }
+                EXPECT_EQ(std::make_pair(e.cbWeekDay.index + 1, e.cbPairNumber.index + 1), std::make_pair(f.toDay, f.toPair));
+            } else {
+                EXPECT_EQ(e.LabelMovedTo, f.movedTo);
+            }
+            EXPECT_EQ(e.EditAuditoryName, edit ? QString() : QStringLiteral("101"));
+            e.cmdOKClick();
+        });
+        if (edit)
+            b.ActionFindSlotExecute();
+        else
+            b.ActionAddExecute();
+        EXPECT_EQ(ui.takeDialogsShown(), (QStringList{kLessonEditor, QStringLiteral("TformSlotChoice")}));
+        QSqlQuery& q = exec(db(), QStringLiteral("SELECT s.ID, s.AuditoryID FROM SCHSchedule s JOIN SCHScheduleGroups sg "
+                                                "ON sg.ScheduleID = s.ID AND sg.GroupID = 1 AND sg.WeekDayID = ? "
+                                                "AND sg.PairNumber = ?"),
+                            {f.toDay, f.toPair});
+        ASSERT_TRUE(q.next()) << "nothing was saved in the applied place";
+        if (edit) {
+            EXPECT_EQ(q.value(0).toInt(), ownId);
+            q.finish();
+            EXPECT_EQ(scalar(db(), QStringLiteral("SELECT Kind FROM SCHScheduleHistory WHERE ScheduleID = ? ORDER BY ID DESC"),
+                             {ownId}).toInt(), int(HistoryKind::Edited));
+        } else {
+            EXPECT_EQ(q.value(1).toInt(), ids.auditory1);
+            q.finish();
+        }
+    }
 }
 
 TT_INSTANTIATE_ON_BOTH_ENGINES(SlotFinder);
