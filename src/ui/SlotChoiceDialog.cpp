@@ -55,6 +55,11 @@ SlotChoiceDialog::SlotChoiceDialog(TformSlotChoice& logic, AppContext& ctx, QWid
         if (filled_)
             callLogic([this] { logic_.gridSlotsClick(logicRow(table_->currentRow())); });
     });
+    // Sorting moves the rows under the current cell without a signal of its own.
+    connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
+        if (filled_)
+            callLogic([this] { logic_.gridSlotsClick(logicRow(table_->currentRow())); });
+    });
     connect(table_, &QTableWidget::cellDoubleClicked, this, [this] { callLogic([this] { logic_.gridSlotsDblClick(); }); });
 
     auditories_ = new QListWidget;
