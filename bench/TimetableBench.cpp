@@ -4,6 +4,7 @@
 
 #include "BenchDatabases.h"
 #include "board/frmSchedule.h"
+#include "lesson/LessonSlotFinder.h"
 #include "lesson/LessonWriter.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
 #include "pickers/frmSelectAuditory.h"
@@ -559,6 +560,72 @@ void registerFor(Engine engine, int lessons) {
             results[{engineName, QString::fromLatin1(op), lessons}].rows = rows;
         })->UseManualTime()->MinTime(1.0);
     }
+
+    // Where a lesson of 30 stream groups and two teachers fits, against the reads it cannot avoid
+    // run bare, in as many statements: the semester's lessons of those groups and teachers with
+    // their non-working slots, and the auditories of the lesson's type with their busy and
+    // non-working slots of the semester.
+    benchmark::RegisterBenchmark(name("slot_search_30_groups").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        LessonData l;
+        l.slot = {s.year, s.autumn, s.lessonDay, s.lessonPair};
+        l.teacher = s.teacher;
+        l.teacher2 = scalar(s.dm.connection(), QStringLiteral("SELECT MIN(EmployeeID) FROM SCHSchedule WHERE AcadYearID = ? AND "
+                                                              "IsSemestrAutumn = ? AND EmployeeID NOT IN (0, ?)"),
+                            {s.year, s.autumn, s.teacher})
+                         .toInt();
+        l.auditory = s.auditory;
+        QStringList marks;
+        QVariantList groups;
+        for (const qint64 g : s.freeGroups) {
+            l.groups << g;
+            marks << QStringLiteral("?");
+            groups << g;
+        }
+        const QString in = marks.join(QStringLiteral(", "));
+        const QString people =
+            QStringLiteral("SELECT sg.GroupID, o.WeekDayID, o.PairNumber, o.EveryWeek, o.SubGroup, o.beg_nedeli, o.end_nedeli "
+                           "FROM SCHScheduleGroups sg JOIN SCHSchedule o ON o.ID = sg.ScheduleID WHERE sg.GroupID IN (%1) "
+                           "AND sg.AcadYearID = ? AND sg.IsSemestrAutumn = ? "
+                           "UNION ALL SELECT x.GroupID, x.WeekDayID, x.PairNumber, 0, 0, 0, 0 FROM SCHDayOffGroups x "
+                           "WHERE x.GroupID IN (%1) AND x.AcadYearID = ? AND x.IsSemestrAutumn = ? "
+                           "UNION ALL SELECT o.EmployeeID, o.WeekDayID, o.PairNumber, o.EveryWeek, o.SubGroup, o.beg_nedeli, "
+                           "o.end_nedeli FROM SCHSchedule o WHERE (o.EmployeeID = ? OR o.EmployeeID2 = ?) AND o.AcadYearID = ? "
+                           "AND o.IsSemestrAutumn = ? "
+                           "UNION ALL SELECT o.EmployeeID, o.WeekDayID, o.PairNumber, o.EveryWeek, o.SubGroup, o.beg_nedeli, "
+                           "o.end_nedeli FROM SCHSchedule o WHERE (o.EmployeeID = ? OR o.EmployeeID2 = ?) AND o.AcadYearID = ? "
+                           "AND o.IsSemestrAutumn = ? "
+                           "UNION ALL SELECT x.EmployeeID, x.WeekDayID, x.PairNumber, 0, 0, 0, 0 FROM SCHDayOffEmployees x "
+                           "WHERE x.EmployeeID IN (?, ?) AND x.AcadYearID = ? AND x.IsSemestrAutumn = ?")
+                .arg(in);
+        QVariantList peopleValues = groups;
+        peopleValues << s.year << s.autumn;
+        peopleValues << groups << s.year << s.autumn;
+        peopleValues << l.teacher << l.teacher << s.year << s.autumn << l.teacher2 << l.teacher2 << s.year << s.autumn;
+        peopleValues << l.teacher << l.teacher2 << s.year << s.autumn;
+        const QString rooms = QStringLiteral(
+            "WITH rooms AS (SELECT a.id_auditorium, a.number, a.id_korpus FROM Auditoriums a WHERE COALESCE(a.note, '') = "
+            "(SELECT COALESCE(note, '') FROM Auditoriums WHERE id_auditorium = ?)) "
+            "SELECT r.id_auditorium, 0, 0, r.number FROM rooms r UNION ALL SELECT o.AuditoryID, o.WeekDayID, o.PairNumber, '' "
+            "FROM SCHSchedule o WHERE o.AuditoryID IN (SELECT id_auditorium FROM rooms) AND o.AcadYearID = ? AND "
+            "o.IsSemestrAutumn = ? UNION ALL SELECT x.AuditoryID, x.WeekDayID, x.PairNumber, '' FROM SCHDayOffAuditories x "
+            "WHERE x.AuditoryID IN (SELECT id_auditorium FROM rooms) AND x.AcadYearID = ? AND x.IsSemestrAutumn = ?");
+        const QVariantList roomValues{l.auditory, s.year, s.autumn, s.year, s.autumn};
+        int fitting = 0;
+        measure(
+            state, s, {engineName, QStringLiteral("slot_search_30_groups"), lessons},
+            [&] {
+                fitting = 0;
+                for (const SlotOption& o : LessonSlotFinder(s.dm).find(l, 0, 0))
+                    fitting += o.fits ? 1 : 0;
+            },
+            [&] {
+                fetchAll(s.dm.run(people, peopleValues));
+                fetchAll(s.dm.run(rooms, roomValues));
+            },
+            [] {}, codes::kWeekDays * codes::kPairs);
+        state.counters["fitting"] = fitting;
+    })->UseManualTime()->MinTime(1.0);
 
     // Saving a teacher's whole week of non-working slots, against a bare transaction that
     // deletes and inserts the same rows.

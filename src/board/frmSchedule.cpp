@@ -2,6 +2,7 @@
 
 #include "DialogCatalogue.h"
 #include "lesson/frmLessonHistory.h"
+#include "lesson/frmSCHEDULESetSchedule.h"
 #include "reference/OlderEditors.h"
 #include "shell/ChangeFeed.h"
 #include "shell/DataMod.h"
@@ -430,6 +431,21 @@ void TformSchedule::ActionDeleteExecute() {
         return;
     }
     if (ShowLessonDialog(QStringLiteral("TformSCHEDULEDeleteSchedule"), 0))
+        ActionRefreshExecute();
+}
+
+void TformSchedule::ActionFindSlotExecute() {
+    if (!CheckYearGroupCell())
+        return;
+    const bool edit = LessonExists(focusedDay(), focusedPair(), -1);
+    if (!edit && IsScheduleCellFull(focusedDay(), focusedPair()) == codes::kCellFull) {
+        ctx.ShowInfoMessage(kCellFull);
+        return;
+    }
+    TformSCHEDULESetSchedule editor(ctx);
+    editor.Tag = edit ? TformSCHEDULESetSchedule::kEdit : TformSCHEDULESetSchedule::kAdd;
+    editor.findSlotOnShow = true;
+    if (ShowDialog(editor))
         ActionRefreshExecute();
 }
 

@@ -61,6 +61,7 @@ public:
     ActionState ActionDelete{QStringLiteral("Удалить занятие")};
     ActionState ActionRefresh{QStringLiteral("Обновить")};
     ActionState ActionChangeAuditory{QStringLiteral("Переместить занятие в другую аудиторию")};
+    ActionState ActionFindSlot{QStringLiteral("Подобрать время...")};
     ActionState ActionCopyLesson{QStringLiteral("Копировать занятие")};
     ActionState ActionCopyLesson2{QStringLiteral("Копировать четное занятие")};
     ActionState ActionPasteLesson{QStringLiteral("Вставить занятие")};
@@ -103,6 +104,9 @@ public:
     void ActionDeleteExecute();
     void ActionRefreshExecute();
     void ActionChangeAuditoryExecute();
+    // The lesson editor for the cell's lesson (a new one on an empty cell), opening with the
+    // places where the lesson fits.
+    void ActionFindSlotExecute();
     void ActionCopyLessonExecute();
     void ActionCopyLesson2Execute();
     void ActionPasteLessonExecute();

@@ -53,6 +53,10 @@ QDate dateOf(const QVariant& v) {
     return v.toDate();
 }
 
+bool sameSlot(const conflicts::Slot& a, const conflicts::Slot& b) {
+    return a.year == b.year && a.autumn == b.autumn && a.day == b.day && a.pair == b.pair;
+}
+
 std::optional<int> optionalInt(const QVariant& v) {
     if (v.isNull() || !v.isValid())
         return std::nullopt;
@@ -61,8 +65,12 @@ std::optional<int> optionalInt(const QVariant& v) {
 
 }  // namespace
 
-QString lessonValuesText(const LessonData& l) {
+QString lessonValuesText(const LessonData& l, bool withSlot) {
     QJsonObject o;
+    if (withSlot) {
+        o.insert(QStringLiteral("day"), l.slot.day);
+        o.insert(QStringLiteral("pair"), l.slot.pair);
+    }
     o.insert(QStringLiteral("subGroup"), l.subGroup);
     o.insert(QStringLiteral("parity"), l.parity);
     o.insert(QStringLiteral("studyType"), l.studyType);
@@ -91,6 +99,10 @@ LessonData lessonFromValuesText(const QString& text, const conflicts::Slot& slot
     const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
     LessonData l;
     l.slot = slot;
+    if (o.contains(QStringLiteral("day")) && o.contains(QStringLiteral("pair"))) {
+        l.slot.day = o.value(QStringLiteral("day")).toInt();
+        l.slot.pair = o.value(QStringLiteral("pair")).toInt();
+    }
     l.subGroup = o.value(QStringLiteral("subGroup")).toInt();
     l.parity = o.value(QStringLiteral("parity")).toInt();
     l.studyType = o.value(QStringLiteral("studyType")).toInt();
@@ -190,9 +202,23 @@ CheckResult LessonWriter::check(const LessonData& l, int lessonId, int checkSubG
     return result;
 }
 
-void LessonWriter::beginSlotTransaction(const conflicts::Slot& slot) {
+void LessonWriter::beginSlotTransaction(const conflicts::Slot& slot, const std::optional<conflicts::Slot>& from) {
+    // Two slots are locked smaller key first, so that two moves between the same slots in
+    // opposite directions cannot wait for each other.
+    int first = slotLockKey(slot);
+    int second = from ? slotLockKey(*from) : first;
+    if (second < first)
+        std::swap(first, second);
     try {
-        dm_.beginLockedTransaction(kSlotLockClass, slotLockKey(slot));
+        dm_.beginLockedTransaction(kSlotLockClass, first);
+        if (second != first && dm_.engine() == Engine::PostgreSQL) {
+            try {
+                dm_.run(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {kSlotLockClass, second}).finish();
+            } catch (const SqlError&) {
+                dm_.rollback();
+                throw;
+            }
+        }
     } catch (const SqlError& e) {
         // Another clerk's save of the same pair held the lock longer than this session waits
         // (lock_timeout or statement_timeout); nothing was written, and trying again is all
@@ -216,16 +242,18 @@ WriteOutcome LessonWriter::insert(const LessonData& lesson, qint64 boardGroup, c
 }
 
 WriteOutcome LessonWriter::update(int lessonId, const LessonData& lesson, int checkSubGroup,
-                                  const QString& confirmedObjects) {
+                                  const QString& confirmedObjects, const std::optional<conflicts::Slot>& from) {
     HistoryNote note;
     note.kind = HistoryKind::Edited;
-    return write(lessonId, lesson, checkSubGroup, 0, confirmedObjects, note);
+    return write(lessonId, lesson, checkSubGroup, 0, confirmedObjects, note, from);
 }
 
 WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSubGroup, qint64 boardGroup,
-                                 const QString& confirmedObjects, const HistoryNote& note) {
+                                 const QString& confirmedObjects, const HistoryNote& note,
+                                 const std::optional<conflicts::Slot>& from) {
     Rollback guard(dm_);
-    beginSlotTransaction(l.slot);
+    const bool moves = lessonId != 0 && from && !sameSlot(*from, l.slot);
+    beginSlotTransaction(l.slot, moves ? from : std::nullopt);
 
     // The checks again, now that no other writer of the slot can come between them and the write.
     const CheckResult found = check(l, lessonId, checkSubGroup, boardGroup);
@@ -259,6 +287,10 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
         before = load(lessonId);
         if (!before)
             throw SqlError(QStringLiteral("Занятие уже удалено другим пользователем."));
+        // Only the slots locked above may change: a lesson another clerk moved meanwhile is not
+        // written from where this save believed it was.
+        if (from && !sameSlot(before->slot, *from))
+            throw SqlError(QStringLiteral("Занятие перенесено другим пользователем. Откройте его заново."));
     }
     const int beg = l.begWeekKey.value_or(1);
     const int end = l.endWeekKey.value_or(16);
@@ -322,12 +354,18 @@ WriteOutcome LessonWriter::write(int lessonId, const LessonData& l, int checkSub
         // The old stream groups go first: the database checks the groups a lesson has against its
         // new weeks, and the old ones may not be those of the saved lesson.
         dm_.execute(QStringLiteral("DELETE FROM SCHScheduleGroups WHERE ScheduleID = ?"), {lessonId});
+        // The slot is written only by a move: the database's rules on a lesson's slot then see
+        // a lesson without groups, and the new group rows are checked in the new slot.
+        QVariantList values{l.studyType, l.subject, l.teacher, l.teacher2, l.kafedra, beg, end, l.auditory,
+                            nullable(l.timeKey), dateValue(l.date)};
+        if (moves)
+            values << l.slot.day << l.slot.pair;
+        values << lessonId;
         QSqlQuery& q = dm_.run(
             QStringLiteral("UPDATE SCHSchedule SET StudyTypeID = ?, SubjectID = ?, EmployeeID = ?, EmployeeID2 = ?, "
-                           "KafedraID = ?, beg_nedeli = ?, end_nedeli = ?, AuditoryID = ?, id_time = ?, Sh_Date = ? "
-                           "WHERE ID = ?"),
-            {l.studyType, l.subject, l.teacher, l.teacher2, l.kafedra, beg, end, l.auditory, nullable(l.timeKey),
-             dateValue(l.date), lessonId});
+                           "KafedraID = ?, beg_nedeli = ?, end_nedeli = ?, AuditoryID = ?, id_time = ?, Sh_Date = ?") +
+                (moves ? QStringLiteral(", WeekDayID = ?, PairNumber = ?") : QString()) + QStringLiteral(" WHERE ID = ?"),
+            values);
         if (q.numRowsAffected() == 0)
             throw SqlError(QStringLiteral("Занятие уже удалено другим пользователем."));
     }
@@ -449,6 +487,7 @@ QVariantList LessonWriter::historyValues(int lessonId, const conflicts::Slot& sl
         auditories << l->auditory;
     }
     const QVariant noText{QMetaType(QMetaType::QString)};
+    const bool moved = before && after && !sameSlot(before->slot, after->slot);
     return {lessonId,
             int(note.kind),
             userId != 0 ? userId : author_,
@@ -459,8 +498,8 @@ QVariantList LessonWriter::historyValues(int lessonId, const conflicts::Slot& sl
             idList(groups),
             idList(teachers),
             idList(auditories),
-            before ? QVariant(lessonValuesText(*before)) : noText,
-            after ? QVariant(lessonValuesText(*after)) : noText,
+            before ? QVariant(lessonValuesText(*before, moved)) : noText,
+            after ? QVariant(lessonValuesText(*after, moved)) : noText,
             note.revertOf != 0 ? QVariant(note.revertOf) : QVariant(QMetaType(QMetaType::Int))};
 }
 
@@ -507,8 +546,9 @@ WriteOutcome LessonWriter::revert(int historyId, const QString& confirmedObjects
     QSqlQuery& exists = dm_.run(QStringLiteral("SELECT COUNT(*) FROM SCHSchedule WHERE ID = ?"), {lessonId});
     const bool present = exists.next() && exists.value(0).toInt() > 0;
     exists.finish();
+    // A move is undone by moving the lesson back from the slot the change took it to.
     if (present)
-        return write(lessonId, earlier, earlier.subGroup, 0, confirmedObjects, note);
+        return write(lessonId, earlier, earlier.subGroup, 0, confirmedObjects, note, slot);
     note.restoreId = lessonId;
     return write(0, earlier, earlier.subGroup, 0, confirmedObjects, note);
 }

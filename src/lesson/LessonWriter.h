@@ -52,7 +52,8 @@ struct CheckResult {
 enum class HistoryKind { Added = 1, Edited = 2, AuditoryChanged = 3, Deleted = 4, Pasted = 5, Reverted = 6 };
 
 // A lesson's values as a history row keeps them (JSON text), and back; the slot is the row's own.
-QString lessonValuesText(const LessonData& lesson);
+// A move keeps the slot in the text too (withSlot), so that a revert can take the lesson back.
+QString lessonValuesText(const LessonData& lesson, bool withSlot = false);
 LessonData lessonFromValuesText(const QString& text, const conflicts::Slot& slot);
 
 // The answer of a write.
@@ -76,8 +77,11 @@ public:
     // kind is Added or Pasted, as the history should say.
     WriteOutcome insert(const LessonData& lesson, qint64 boardGroup, const QString& confirmedObjects,
                         HistoryKind kind = HistoryKind::Added);
-    // Rewrites an existing lesson (its slot, subgroup and parity stay).
-    WriteOutcome update(int lessonId, const LessonData& lesson, int checkSubGroup, const QString& confirmedObjects);
+    // Rewrites an existing lesson (its subgroup and parity stay). from is the slot the lesson is
+    // stored in when lesson.slot is another one: the lesson moves there, under the locks of both
+    // slots. Without it the lesson stays in its slot.
+    WriteOutcome update(int lessonId, const LessonData& lesson, int checkSubGroup, const QString& confirmedObjects,
+                        const std::optional<conflicts::Slot>& from = std::nullopt);
 
     // Whether another lesson of the slot with an overlapping parity uses the auditory.
     bool auditoryTaken(const conflicts::Slot& slot, int parity, int auditory);
@@ -115,7 +119,8 @@ private:
         int revertOf = 0;   // the history row a revert undoes
     };
     WriteOutcome write(int lessonId, const LessonData& lesson, int checkSubGroup, qint64 boardGroup,
-                       const QString& confirmedObjects, const HistoryNote& note);
+                       const QString& confirmedObjects, const HistoryNote& note,
+                       const std::optional<conflicts::Slot>& from = std::nullopt);
     // The lesson as stored now, read inside the writing transaction; none when it is gone.
     std::optional<LessonData> load(int lessonId);
     // The history row of a write: the statement's columns and values.
@@ -126,8 +131,9 @@ private:
                                const LessonData* after, const HistoryNote& note, int userId) const;
     void writeHistory(int lessonId, const conflicts::Slot& slot, const LessonData* before, const LessonData* after,
                       const HistoryNote& note, int userId);
-    // Begins the writing transaction holding the lock that serialises the writers of the slot.
-    void beginSlotTransaction(const conflicts::Slot& slot);
+    // Begins the writing transaction holding the lock that serialises the writers of the slot
+    // (and of the slot a lesson moves from, when there is one).
+    void beginSlotTransaction(const conflicts::Slot& slot, const std::optional<conflicts::Slot>& from = std::nullopt);
     TDM& dm_;
     int author_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "LessonInCell.h"
 #include "LessonWriter.h"
+#include "frmSlotChoice.h"
 #include "base/ScheduleCodes.h"
 #include "pickers/frmSelectAuditory.h"
 #include "pickers/frmSelectEmployee.h"
@@ -16,6 +17,7 @@ namespace {
 
 const QString kNotice = QStringLiteral("Уведомление");
 const QString kChooseSubject = QStringLiteral("Выберите дисциплину !!!");
+const QString kFindSlot = QStringLiteral("Подобрать время...");
 
 // A picker lives for one question; what it picked is in the context when it has gone.
 template <class Picker>
@@ -109,6 +111,8 @@ void TformSCHEDULESetSchedule::FormShow() {
         slotChoiceVisible = false;
     }
     rememberShownChoices();
+    if (findSlotOnShow)
+        cmdFindSlotClick();
 }
 
 QString TformSCHEDULESetSchedule::choicesFingerprint() const {
@@ -118,7 +122,8 @@ QString TformSCHEDULESetSchedule::choicesFingerprint() const {
                        QString::number(cbSubject.index), QString::number(cbStudyType.index), key(DBLookupComboBox1),
                        key(DBLookupComboBox2), key(DBLookupComboBox3), cxDateEdit1.toString(Qt::ISODate),
                        QString::number(ctx_.PickedEmployeeID), QString::number(ctx_.PickedEmployee2ID),
-                       QString::number(ctx_.PickedAuditoryID), strJointGroupIDs.join(QLatin1Char(','))}
+                       QString::number(ctx_.PickedAuditoryID), strJointGroupIDs.join(QLatin1Char(',')),
+                       QString::number(movedDay_), QString::number(movedPair_)}
         .join(QLatin1Char('|'));
 }
 
@@ -358,6 +363,8 @@ void TformSCHEDULESetSchedule::cbSubGroupClick() {
 void TformSCHEDULESetSchedule::showChosenLesson() {
     if (Tag != kEdit || !cbEveryWeek.chosen() || !cbSubGroup.chosen())
         return;
+    movedDay_ = movedPair_ = 0;
+    LabelMovedTo.clear();
     if (cellLessons_.locate(QStringLiteral("ID"), strScheduleIDs.value(cbSubGroup.index))) {
         loadLessonFields(cellLessons_, true);
         setWeeksFrom(cellLessons_, true);
@@ -596,7 +603,8 @@ bool TformSCHEDULESetSchedule::HasDuplicateGroups() const {
 LessonData TformSCHEDULESetSchedule::lessonData(int parity, int subGroup) const {
     const LessonBoard& b = board();
     LessonData l;
-    l.slot = {b.academicYearId().toLongLong(), b.semesterFlag(), WeekDay, PairN};
+    l.slot = {b.academicYearId().toLongLong(), b.semesterFlag(), movedDay_ != 0 ? movedDay_ : WeekDay,
+              movedDay_ != 0 ? movedPair_ : PairN};
     l.subGroup = subGroup;
     l.parity = parity;
     l.studyType = strStudyTypeIDs.value(cbStudyType.index).toInt();
@@ -636,12 +644,78 @@ QString TformSCHEDULESetSchedule::disciplineInAuditory(const LessonData& lesson)
 // M9 in add and paste modes, M10 in edit mode; true when the clerk wants the lesson anyway.
 bool TformSCHEDULESetSchedule::confirmObjects(const QString& name, const LessonData& lesson, bool addMode) {
     const QString head = QStringLiteral("Объект \"") + name + QStringLiteral("\" в указанный день и пару занят! ");
+    // The question as it always reads, with the offer to look for a time when the object is free.
+    auto answer = [&](const QString& text) {
+        const MsgResult result = ctx_.ui.confirmOkCancelWithOffer(text, kFindSlot);
+        if (result == MsgResult::Extra)
+            cmdFindSlotClick();
+        return result == MsgResult::Ok;
+    };
     if (addMode) {
         const QString discipline = disciplineInAuditory(lesson);
-        return ctx_.ui.confirmOkCancel(head + QStringLiteral("\r \r ") + discipline + QStringLiteral(" \r \r  ") +
-                                       QStringLiteral("Вы все равно хотите добавить??? "));
+        return answer(head + QStringLiteral("\r \r ") + discipline + QStringLiteral(" \r \r  ") +
+                      QStringLiteral("Вы все равно хотите добавить??? "));
     }
-    return ctx_.ui.confirmOkCancel(head + QStringLiteral("\r Вы все равно хотите добавить??? "));
+    return answer(head + QStringLiteral("\r Вы все равно хотите добавить??? "));
+}
+
+bool TformSCHEDULESetSchedule::refusedWithOffer(const QString& text) {
+    if (ctx_.ui.infoWithOffer(text, kFindSlot) != MsgResult::Extra)
+        return false;
+    cmdFindSlotClick();
+    return true;
+}
+
+void TformSCHEDULESetSchedule::cmdFindSlotClick() {
+    const bool addMode = Tag == kAdd || Tag == kPaste;
+    const int parity = cbEveryWeek.chosen() ? chosenParityCode().toInt() : codes::kEveryWeek;
+    const int checkSubGroup = !cbSubGroup.chosen() ? codes::kWholeGroup
+                              : addMode            ? cbSubGroup.index
+                                                   : codes::subGroupOfText(cbSubGroup.text());
+    TformSlotChoice window(ctx_);
+    window.lesson = lessonData(parity, checkSubGroup);
+    // The lesson is where it is stored; a place applied earlier is only a wish until OK.
+    window.lesson.slot.day = WeekDay;
+    window.lesson.slot.pair = PairN;
+    window.lessonId = addMode ? 0 : strScheduleIDs.value(cbSubGroup.index).toInt();
+    window.checkSubGroup = checkSubGroup;
+    if (ctx_.ui.showModal(window) != mrOk)
+        return;
+    if (window.pickedAuditoryId != 0) {
+        ctx_.PickedAuditoryID = window.pickedAuditoryId;
+        ctx_.PickedAuditoryName = window.pickedAuditoryName;
+        EditAuditoryName = window.pickedAuditoryName;
+        ShowAuditoryType();
+    }
+    moveTo(window.pickedDay, window.pickedPair);
+}
+
+void TformSCHEDULESetSchedule::moveTo(int day, int pair) {
+    if (Tag == kEdit) {
+        // The cell's lists stay those of the slot the lesson is stored in; only the save moves it.
+        const bool stays = day == WeekDay && pair == PairN;
+        movedDay_ = stays ? 0 : day;
+        movedPair_ = stays ? 0 : pair;
+        LabelMovedTo = stays ? QString()
+                             : QStringLiteral("Перенос: %1, %2 пара").arg(codes::weekDayName(day)).arg(pair);
+        return;
+    }
+    // A new lesson takes the cell as if the clerk had chosen it, keeping the parity and subgroup
+    // chosen when the new cell offers them.
+    const QString parity = chosenParityCode();
+    const int subGroup = cbSubGroup.index;
+    WeekDay = day;
+    PairN = pair;
+    cbWeekDay.index = day - 1;
+    cbPairNumber.index = pair <= cbPairNumber.items.size() ? pair - 1 : -1;
+    FillEveryWeekList();
+    const int parityAt = int(strEveryWeekIDs.indexOf(parity));
+    if (parityAt >= 0 && parityAt != cbEveryWeek.index) {
+        cbEveryWeek.index = parityAt;
+        cbEveryWeekClick();
+    }
+    if (subGroup >= 0 && subGroup < cbSubGroup.items.size())
+        cbSubGroup.index = subGroup;
 }
 
 void TformSCHEDULESetSchedule::cmdOKClick() {
@@ -692,21 +766,25 @@ void TformSCHEDULESetSchedule::SaveLesson(int parity) {
     for (const QString& n : lbJointGroups)
         groupNames += n + QStringLiteral("\r\n");
     auto groupBusy = [&](int index) {
-        ctx_.ShowInfoMessage(QStringLiteral("Группа ") + lbJointGroups.value(index) +
-                             QStringLiteral(" в указанный день и пару занята!"));
+        refusedWithOffer(QStringLiteral("Группа ") + lbJointGroups.value(index) +
+                         QStringLiteral(" в указанный день и пару занята!"));
     };
     auto groupOff = [&] {
-        ctx_.ShowInfoMessage(QStringLiteral("Выбранный день недели и пара указаны для группы ") + groupNames +
-                             QStringLiteral(" как неучебный!!"));
+        refusedWithOffer(QStringLiteral("Выбранный день недели и пара указаны для группы ") + groupNames +
+                         QStringLiteral(" как неучебный!!"));
     };
     auto cellTaken = [&] {
-        ctx_.ShowInfoMessage(QStringLiteral("Не удается установить на текущий день недели и текущую пару выбранное "
-                                            "занятие, т.к. выбранная ячейка в расписании уже занята!"));
+        refusedWithOffer(QStringLiteral("Не удается установить на текущий день недели и текущую пару выбранное "
+                                        "занятие, т.к. выбранная ячейка в расписании уже занята!"));
     };
     auto objectOff = [&](const QString& name) {
-        ctx_.ShowInfoMessage(QStringLiteral("Выбранный день недели и пара указаны для объекта \"") + name +
-                             QStringLiteral("\" как нерабочий!!"));
+        refusedWithOffer(QStringLiteral("Выбранный день недели и пара указаны для объекта \"") + name +
+                         QStringLiteral("\" как нерабочий!!"));
     };
+    // A move asks the writer to take the lesson from the slot it is stored in.
+    std::optional<conflicts::Slot> from;
+    if (!addMode && movedDay_ != 0)
+        from = conflicts::Slot{l.slot.year, l.slot.autumn, WeekDay, PairN};
 
     // A1 to A8 (E3 to E10). The checks are one statement, made inside the writing transaction
     // under the slot's lock, so that nothing can come between them and the write: the cell must
@@ -721,7 +799,7 @@ void TformSCHEDULESetSchedule::SaveLesson(int parity) {
         WriteOutcome outcome;
         try {
             outcome = addMode ? writer.insert(l, boardGroup, confirmed,
-                                               Tag == kPaste ? HistoryKind::Pasted : HistoryKind::Added) : writer.update(lessonId, l, checkSubGroup, confirmed);
+                                               Tag == kPaste ? HistoryKind::Pasted : HistoryKind::Added) : writer.update(lessonId, l, checkSubGroup, confirmed, from);
         } catch (const SqlError& e) {
             ctx_.ShowErrorMessage(QStringLiteral("Ошибка при попытке записи данных:\r\n<<") + e.message() +
                                   QStringLiteral(">>"));

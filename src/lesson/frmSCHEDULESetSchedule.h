@@ -38,6 +38,9 @@ public:
     Choice cbWeekDay;
     Choice cbPairNumber;
     bool slotChoiceVisible = true;
+    // Opened from the board's "Подобрать время...": the places where the lesson fits are shown
+    // as soon as the editor is.
+    bool findSlotOnShow = false;
 
     Choice cbEveryWeek;
     QStringList strEveryWeekIDs;
@@ -68,6 +71,8 @@ public:
     QString EditEmployeeFIO;
     QString Edit2;  // second teacher
     QString EditAuditoryName;
+    // Edit mode: where the lesson moves at the save ("Подобрать время"); empty while it stays.
+    QString LabelMovedTo;
 
     void FormCreate();
     void FormShow();
@@ -89,6 +94,9 @@ public:
     void cmdSelectAuditoryClick();
     void cmdClearAuditoryClick();
     void RzBitBtn1Click();
+    // "Подобрать время...": the places where the lesson fits; the one applied becomes its slot
+    // and auditory (saved only by OK).
+    void cmdFindSlotClick();
 
     // Stream groups.
     void FillJointGroups();
@@ -136,10 +144,16 @@ private:
     LessonData lessonData(int parity, int subGroup) const;
     bool confirmObjects(const QString& name, const LessonData& lesson, bool addMode);
     QString disciplineInAuditory(const LessonData& lesson);
+    void moveTo(int day, int pair);
+    // The save's refusal as it reads, with the offer to look for another time; true when taken.
+    bool refusedWithOffer(const QString& text);
 
     AppContext& ctx_;
     QueryObject cellLessons_;
     QString shownChoices_;
+    // Edit mode: the slot the lesson moves to (0 while it stays).
+    int movedDay_ = 0;
+    int movedPair_ = 0;
 };
 
 }  // namespace tt

@@ -108,7 +108,7 @@ void TForm5::DBLookupComboBox3Click() {
     closeBelow(3);
     if (!DBLookupComboBox2.chosen()) {
         ctx_.ui.ask(Message{QStringLiteral("Выберите семестр"), QStringLiteral("Внимание !!!"), MsgIcon::None, MsgButtons::Ok,
-                            MsgResult::Ok});
+                            MsgResult::Ok, {}});
         return;
     }
     if (!DBLookupComboBox1.chosen() || !DBLookupComboBox3.chosen())

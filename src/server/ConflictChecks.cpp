@@ -36,9 +36,10 @@ int overlapShape(Engine engine, const When& when) {
            (when.endKey ? 8 : 0) | (when.begKey ? 16 : 0);
 }
 
-QString overlapText(int shape) {
+// The conditions of a shape beyond the slot, each starting with " AND ".
+QString timeText(int shape) {
     const bool pg = shape & 1;
-    QString sql = QStringLiteral("o.AcadYearID = ? AND o.IsSemestrAutumn = ? AND o.WeekDayID = ? AND o.PairNumber = ?");
+    QString sql;
     // Conditions that could not exclude anything are left out: the statements stay short for the
     // common case, a new lesson held every week.
     if (shape & 2)
@@ -67,6 +68,11 @@ QString overlapText(int shape) {
     return sql;
 }
 
+QString overlapText(int shape) {
+    return QStringLiteral("o.AcadYearID = ? AND o.IsSemestrAutumn = ? AND o.WeekDayID = ? AND o.PairNumber = ?") +
+           timeText(shape);
+}
+
 const QString& overlapCondition(int shape) {
     // The text depends only on which conditions apply: each is made once, not for every check.
     static const std::array<QString, kOverlapShapes> texts = [] {
@@ -78,8 +84,7 @@ const QString& overlapCondition(int shape) {
     return texts[std::size_t(shape)];
 }
 
-void appendOverlapValues(const Slot& slot, const When& when, QVariantList& values) {
-    values << slot.year << slot.autumn << slot.day << slot.pair;
+void appendTimeValues(const When& when, QVariantList& values) {
     if (when.excludeId != 0)
         values << when.excludeId;
     if (when.parity != 0)
@@ -93,13 +98,31 @@ void appendOverlapValues(const Slot& slot, const When& when, QVariantList& value
 }  // namespace
 
 QString overlapCondition(Engine engine, const Slot& slot, const When& when, QVariantList& values) {
-    appendOverlapValues(slot, when, values);
+    values << slot.year << slot.autumn << slot.day << slot.pair;
+    appendTimeValues(when, values);
     return overlapCondition(overlapShape(engine, when));
+}
+
+QString timeCondition(Engine engine, const When& when, QVariantList& values) {
+    appendTimeValues(when, values);
+    // Made once per shape, as the whole conditions are.
+    static const std::array<QString, kOverlapShapes> texts = [] {
+        std::array<QString, kOverlapShapes> all;
+        for (int shape = 0; shape < kOverlapShapes; ++shape)
+            all[std::size_t(shape)] = QStringLiteral("1 = 1") + timeText(shape);
+        return all;
+    }();
+    return texts[std::size_t(overlapShape(engine, when))];
 }
 
 int slotLockKey(const Slot& slot) {
     const qint64 key = ((slot.year * 2 + slot.autumn) * 8 + slot.day) * 16 + slot.pair;
     return int(key & 0x7fffffff);
+}
+
+QString subGroupCondition(qint64 subGroup, QVariantList& values) {
+    values << subGroup << subGroup;
+    return QStringLiteral("(? = 0 OR o.SubGroup = 0 OR o.SubGroup = ?)");
 }
 
 QString busyGroupsPart(Engine engine, const Slot& slot, const When& when, const QList<qint64>& groups, qint64 subGroup,
@@ -114,8 +137,7 @@ QString busyGroupsPart(Engine engine, const Slot& slot, const When& when, const 
         values << g;
     values << slot.year << slot.autumn << slot.day << slot.pair;
     sql += overlapCondition(engine, slot, when, values);
-    sql += QStringLiteral(" AND (? = 0 OR o.SubGroup = 0 OR o.SubGroup = ?)");
-    values << subGroup << subGroup;
+    sql += QStringLiteral(" AND ") + subGroupCondition(subGroup, values);
     return wrapped(sql, "busy_groups");
 }
 

@@ -58,6 +58,12 @@ QString offAuditoryPart(const Slot& slot, qint64 auditory, QVariantList& values)
 
 // Condition "lesson o overlaps in time with the given lesson", in the form the engine runs fastest.
 QString overlapCondition(Engine engine, const Slot& slot, const When& when, QVariantList& values);
+// The same without the slot: "lesson o, wherever it is in the week, would overlap in time with the
+// given lesson if both were in one slot". A search over the whole week reads the lessons of a
+// semester once and asks this of each, so that it counts exactly what the checks of one slot count.
+QString timeCondition(Engine engine, const When& when, QVariantList& values);
+// "Lesson o's subgroup overlaps the given one": the whole group (0) overlaps every subgroup.
+QString subGroupCondition(qint64 subGroup, QVariantList& values);
 
 // Runs the parts as one statement; rows ordered by kind.
 QList<Found> run(const QSqlDatabase& db, const QStringList& parts, const QVariantList& values);

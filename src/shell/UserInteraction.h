@@ -9,7 +9,7 @@ namespace tt {
 
 enum class MsgIcon { None, Information, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo };
-enum class MsgResult { Ok, Cancel, Yes, No };
+enum class MsgResult { Ok, Cancel, Yes, No, Extra };
 
 struct Message {
     QString text;
@@ -17,6 +17,8 @@ struct Message {
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     MsgResult defaultButton = MsgResult::Ok;
+    // A further button after the usual ones (empty: none); pressing it answers Extra.
+    QString extraButton;
 };
 
 // Modal results of dialogs.
@@ -76,6 +78,9 @@ public:
     bool confirmYesNo(const QString& text);
     // "Внимание!!!", no icon, OK and Cancel; true for OK.
     bool confirmOkCancel(const QString& text);
+    // ShowInfoMessage and confirmOkCancel with one more button, offer: Extra when it was pressed.
+    MsgResult infoWithOffer(const QString& text, const QString& offer);
+    MsgResult confirmOkCancelWithOffer(const QString& text, const QString& offer);
     // A box with one OK button and an information icon under the given caption.
     void notice(const QString& text, const QString& caption);
 };

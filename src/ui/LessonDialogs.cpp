@@ -1,5 +1,7 @@
 #include "LessonDialogs.h"
 
+#include "SlotChoiceDialog.h"
+
 #include "LessonEditorDialog.h"
 #include "LessonHistoryDialog.h"
 #include "PickerDialogs.h"
@@ -271,6 +273,7 @@ void LessonsWithoutAuditoryDialog::refreshFromLogic() { grid_->refresh(); }
 
 void registerLessonDialogs(AppContext& ctx) {
     registerLogicDialog<TformSCHEDULESetSchedule, LessonEditorDialog>(ctx, TformSCHEDULESetSchedule(ctx).formName());
+    registerSlotChoiceDialog(ctx);
     registerLogicDialog<TformSCHEDULEDeleteSchedule, DeleteLessonDialog>(ctx, TformSCHEDULEDeleteSchedule(ctx).formName());
     registerLogicDialog<TformSCHEDULEChangeAuditory, ChangeAuditoryDialog>(ctx, TformSCHEDULEChangeAuditory(ctx).formName());
     registerLogicDialog<TformSCHEDULECheckAuditoryEngagement, LessonsWithoutAuditoryDialog>(ctx, TformSCHEDULECheckAuditoryEngagement(ctx).formName());

@@ -170,6 +170,15 @@ QWidget* LessonEditorDialog::buildLeftColumn() {
     connect(time_, &QComboBox::activated, this, [this] { pushToLogic(); });
     timeLayout->addWidget(time_);
     layout->addWidget(timeBox);
+    // Where the lesson fits, beside the time and place fields it fills.
+    auto* findSlot = button(QStringLiteral("&Подобрать время..."), QStringLiteral("cmdFindSlot"), nullptr,
+                            QStringLiteral("Дни и пары, где занятие помещается, и свободные аудитории"));
+    connect(findSlot, &QPushButton::clicked, this, [this] { callLogic([this] { logic_.cmdFindSlotClick(); }); });
+    movedTo_ = new QLabel;
+    movedTo_->setObjectName(QStringLiteral("LabelMovedTo"));
+    makeMaroonBold(movedTo_);
+    layout->addWidget(findSlot);
+    layout->addWidget(movedTo_);
     layout->addStretch(1);
     return column;
 }
@@ -340,6 +349,8 @@ void LessonEditorDialog::refreshFromLogic() {
     show::text(teacher2_, logic_.Edit2);
     show::text(auditory_, logic_.EditAuditoryName);
     auditoryType_->setText(logic_.LabelAuditoryType);
+    movedTo_->setText(logic_.LabelMovedTo);
+    movedTo_->setVisible(!logic_.LabelMovedTo.isEmpty());
 }
 
 }  // namespace tt

@@ -58,6 +58,7 @@ private:
     QLineEdit* teacher2_ = nullptr;
     QLineEdit* auditory_ = nullptr;
     QLabel* auditoryType_ = nullptr;
+    QLabel* movedTo_ = nullptr;
     QPushButton* save_ = nullptr;
 };
 

@@ -132,6 +132,8 @@ MsgResult QtUserInteraction::ask(const Message& message) {
     // Escape and the close box answer with the last button: Cancel, No, or the only OK.
     QAbstractButton* escape = results.key(choices.last().result);
     box.setEscapeButton(escape);
+    if (!message.extraButton.isEmpty())
+        results.insert(box.addButton(message.extraButton, QMessageBox::ActionRole), MsgResult::Extra);
 
     box.exec();
     return results.value(box.clickedButton(), choices.last().result);

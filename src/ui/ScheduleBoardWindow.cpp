@@ -158,6 +158,7 @@ ScheduleBoardWindow::ScheduleBoardWindow(TformSchedule& logic, AppContext& ctx, 
                           u'О', QKeySequence(Qt::Key_F5));
     changeAuditory_ = makeAction(logic.ActionChangeAuditory, QStringLiteral("ActionChangeAuditory"),
                                  &TformSchedule::ActionChangeAuditoryExecute, u'П', QKeySequence(Qt::CTRL | Qt::Key_M));
+    findSlot_ = makeAction(logic.ActionFindSlot, QStringLiteral("ActionFindSlot"), &TformSchedule::ActionFindSlotExecute, u'б');
     copy_ = makeAction(logic.ActionCopyLesson, QStringLiteral("ActionCopyLesson"), &TformSchedule::ActionCopyLessonExecute,
                        u'К', QKeySequence(Qt::CTRL | Qt::Key_C));
     copyEven_ = makeAction(logic.ActionCopyLesson2, QStringLiteral("ActionCopyLesson2"),
@@ -419,6 +420,7 @@ void ScheduleBoardWindow::buildMenus() {
     popup_->addAction(delete_);
     popup_->addSeparator();
     popup_->addAction(changeAuditory_);
+    popup_->addAction(findSlot_);
     popup_->addSeparator();
     popup_->addAction(copy_);
     popup_->addAction(copyEven_);

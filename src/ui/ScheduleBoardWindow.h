@@ -81,6 +81,7 @@ private:
     QAction* delete_ = nullptr;
     QAction* refresh_ = nullptr;
     QAction* changeAuditory_ = nullptr;
+    QAction* findSlot_ = nullptr;
     QAction* copy_ = nullptr;
     QAction* copyEven_ = nullptr;
     QAction* paste_ = nullptr;

@@ -215,7 +215,7 @@ TEST_P(StoredRules, ClashingOrNonWorkingGroupsAreNeverStored) {
 }
 
 // The program's own writes pass the database's rules: add, paste, edit with other weeks and
-// other groups, auditory change, delete and revert.
+// other groups, auditory change, delete and revert, a move to another pair and its revert.
 TEST_P(StoredRules, TheProgramsOwnWritesPass) {
     TDM dm;
     dm.setConnectionTarget(clerk_);
@@ -249,6 +249,21 @@ TEST_P(StoredRules, TheProgramsOwnWritesPass) {
     EXPECT_EQ(scalar(admin(), QStringLiteral("SELECT COUNT(*) FROM SCHScheduleGroups WHERE ScheduleID = ?"), {added.lessonId})
                   .toInt(),
               2);
+    // Moved to another pair, and back by reverting the move: the group rows follow the lesson.
+    LessonData moved = l;
+    moved.auditory = 1;
+    moved.slot.pair = 5;
+    EXPECT_EQ(writer.update(added.lessonId, moved, 0, QString(), l.slot).kind, WriteOutcome::Saved);
+    auto groupRowsIn = [&](int pair) {
+        return scalar(admin(), QStringLiteral("SELECT COUNT(*) FROM SCHScheduleGroups WHERE ScheduleID = ? AND PairNumber = ?"),
+                      {added.lessonId, pair})
+            .toInt();
+    };
+    EXPECT_EQ(groupRowsIn(5), 2);
+    const int move =
+        scalar(admin(), QStringLiteral("SELECT MAX(ID) FROM SCHScheduleHistory WHERE ScheduleID = ?"), {added.lessonId}).toInt();
+    EXPECT_EQ(writer.revert(move, QString()).kind, WriteOutcome::Saved);
+    EXPECT_EQ(groupRowsIn(6), 2);
     // A write that would double-book is refused by the program before the database sees it.
     LessonData clash = pasted;
     clash.groups = {1};

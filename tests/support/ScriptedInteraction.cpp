@@ -8,6 +8,10 @@ MsgResult ScriptedInteraction::ask(const Message& message) {
     shown << message;
     if (onAsk)
         onAsk(message);
+    // A box's further button is pressed only when the script says so: a queued answer for a later
+    // question is never taken by it.
+    if (!message.extraButton.isEmpty() && !answers.isEmpty() && answers.first() == MsgResult::Extra)
+        return answers.takeFirst();
     if (message.buttons == MsgButtons::Ok)
         return MsgResult::Ok;
     if (!answers.isEmpty())

@@ -9,6 +9,8 @@
 #include "lesson/frmLessonHistory.h"
 #include "lesson/frmSCHEDULEChangeAuditory.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
+#include "lesson/LessonSlotFinder.h"
+#include "lesson/frmSlotChoice.h"
 #include "pickers/frmSelectEmployee.h"
 #include "server/AdminCommand.h"
 #include "server/Provisioning.h"
@@ -24,6 +26,7 @@
 #include "ui/QtUserInteraction.h"
 #include "ui/QueryGrid.h"
 #include "ui/ScheduleBoardWindow.h"
+#include "ui/SlotChoiceDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -160,6 +164,46 @@ TEST_F(BoardUi, AClerkAddsALessonThroughTheEditorWindow) {
     // The focused cell stays where it was.
     EXPECT_EQ(view_->grid()->currentRow(), cell.first);
     EXPECT_EQ(view_->grid()->currentColumn(), cell.second);
+}
+
+// "Подобрать время" from the board's menu: the editor opens with the window of places, which lists
+// every slot of the week with the ranking rule; Enter applies the chosen place to the editor.
+TEST_F(BoardUi, TheSlotChoiceWindowAppliesAPlaceToTheEditor) {
+    focusCell(emptyCell());
+    int appliedDay = 0;
+    ui_.dialogScripts[QStringLiteral("TformSlotChoice")] = [&](ModalDialog& d) {
+        auto& logic = static_cast<TformSlotChoice&>(d);
+        SlotChoiceDialog dialog(logic, *ctx_);
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Подобрать время"));
+        auto* table = part<QTableWidget>(dialog, QStringLiteral("GridSlots"));
+        EXPECT_EQ(table->rowCount(), codes::kWeekDays * codes::kPairs);
+        EXPECT_EQ(part<QLabel>(dialog, QStringLiteral("LabelRankingRule"))->text(), LessonSlotFinder::rankingRule());
+        // A header click sorts by the day; the row the clerk then sees chosen is the logic's row.
+        table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+        table->setCurrentCell(0, 0);
+        EXPECT_EQ(logic.places.at(logic.slotIndex).day, codes::kWeekDays);
+        saveScreenshot(dialog, QStringLiteral("slot-choice.png"));
+        appliedDay = logic.places.at(logic.slotIndex).fits ? codes::kWeekDays : 0;
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &enter);
+        if (!logic.closed())
+            dialog.reject();
+        return logic.ModalResult;
+    };
+    ui_.dialogScripts[QStringLiteral("TformSCHEDULESetSchedule")] = [&](ModalDialog& d) {
+        auto& logic = static_cast<TformSCHEDULESetSchedule&>(d);
+        LessonEditorDialog dialog(logic, *ctx_);
+        dialog.show();
+        if (appliedDay != 0) {
+            EXPECT_EQ(part<QComboBox>(dialog, QStringLiteral("cbWeekDay"))->currentIndex(), appliedDay - 1);
+        }
+        EXPECT_NE(part<QPushButton>(dialog, QStringLiteral("cmdFindSlot")), nullptr);
+        dialog.reject();
+        return logic.ModalResult;
+    };
+    part<QAction>(*view_, QStringLiteral("ActionFindSlot"))->trigger();
+    EXPECT_EQ(ui_.takeDialogsShown(), (QStringList{QStringLiteral("TformSCHEDULESetSchedule"), QStringLiteral("TformSlotChoice")}));
 }
 
 TEST_F(BoardUi, ChangeAuditoryListsFreeAuditoriesOfTheFocusedLesson) {
