@@ -7,6 +7,8 @@
 #include "lesson/RolloverCommand.h"
 #include "lesson/frmLessonHistory.h"
 #include "shell/DataMod.h"
+#include "shell/UnitCommon.h"
+#include "views/frmScheduleRollover.h"
 #include "support/LockWaits.h"
 #include "support/LoginSetup.h"
 #include "support/ScriptedInteraction.h"
@@ -14,7 +16,9 @@
 #include "support/TestDatabase.h"
 #include "support/WaitFor.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -443,6 +447,46 @@ TEST_P(LessonRolloverTest, TheAdminCommandPrintsTheCountsAndTheSkippedLessons) {
     EXPECT_EQ(admin::run({QStringLiteral("rollover"), QStringLiteral("--help")}), 0);
     EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout())
                     .startsWith(QStringLiteral("timetable-admin rollover DB --from-year Y")));
+}
+
+// The window: its choices start on last year into the remembered year, the preview lists what is
+// not copied as it is, the report is a new workbook every time, and the copy asks first.
+TEST_P(LessonRolloverTest, TheWindowPreviewsCopiesAndWritesTheReport) {
+    AppContext ctx(dm_, ui_, setup_->programPath());
+    ctx.CurrentUserId = clerkId_;
+    ctx.UserFacultyIDs = {QStringLiteral("1")};
+    ctx.UserFacultyNames = {QStringLiteral("ФИТ")};
+    ctx.RememberedAcadYearID = QString::number(kTo);
+    TformScheduleRollover window(ctx);
+    window.FormShow();
+    EXPECT_EQ(window.cbFromYear.text(), QStringLiteral("2026-2027"));
+    EXPECT_EQ(window.cbToYear.text(), QStringLiteral("2027-2028"));
+    EXPECT_EQ(window.cbGroup.items, (QStringList{"<все группы>", "ИВТ-11", "ИВТ-12", "ПМ-11"}));
+    EXPECT_FALSE(window.btnApplyEnabled);
+    window.btnPreviewClick();
+    EXPECT_EQ(window.LabelCounts, QStringLiteral("Будет перенесено занятий: 7, из них без аудитории: 1. Будет пропущено: 8."));
+    ASSERT_EQ(window.gridRows.size(), 9);
+    EXPECT_EQ(window.gridRows.first(),
+              (QStringList{"Понедельник", "3", "ИВТ-11", "Математический анализ", "Петров П.П.", "101", "пропущено", kGroupBusy}));
+    QTemporaryDir out;
+    window.outputFolder = out.path();
+    window.templatesFolder = QStringLiteral(TT_SOURCE_DIR "/templates");
+    const QString first = window.btnReportClick();
+    const QString second = window.btnReportClick();
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(ui_.openedFiles, (QStringList{first, second}));
+
+    const QList<int> before = target();
+    ui_.answers = {MsgResult::No};
+    window.btnApplyClick();
+    EXPECT_EQ(target(), before);
+    ui_.answers = {MsgResult::Yes};
+    window.btnApplyClick();
+    EXPECT_EQ(ui_.lastText(), QStringLiteral("Перенесено занятий: 7, из них без аудитории: 1. Пропущено: 8."));
+    EXPECT_EQ(target().at(0), before.at(0) + 7);
+    EXPECT_FALSE(window.btnApplyEnabled);
 }
 
 TT_INSTANTIATE_ON_BOTH_ENGINES(LessonRolloverTest);
