@@ -717,11 +717,11 @@ void registerRollover(Engine engine, int lessons) {
     const std::string name = QStringLiteral("rollover_50_groups/%1/%2").arg(engineName).arg(lessons).toStdString();
     benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
         Session& s = sessionFor(engine, lessons);
-        const QString yearName = QStringLiteral("bench-rollover");
+        const QString yearName = QStringLiteral("2099-2100");
         QVariant target = scalar(s.owner.connection(), QStringLiteral("SELECT id_a_year FROM a_year WHERE p32 = ?"), {yearName});
         if (target.isNull()) {
             const int id = scalar(s.owner.connection(), QStringLiteral("SELECT MAX(id_a_year) + 1 FROM a_year")).toInt();
-            s.owner.execute(QStringLiteral("INSERT INTO a_year (id_a_year, p32, u_god) VALUES (?, ?, 9999)"), {id, yearName});
+            s.owner.execute(QStringLiteral("INSERT INTO a_year (id_a_year, p32, u_god) VALUES (?, ?, 2099)"), {id, yearName});
             target = id;
         }
         RolloverRequest r;
