@@ -1,7 +1,7 @@
 #include "LessonRollover.h"
 
 #include "shell/DataMod.h"
-#include "shell/ScheduleCodes.h"
+#include "base/ScheduleCodes.h"
 #include "shell/UserInteraction.h"
 
 #include <QHash>

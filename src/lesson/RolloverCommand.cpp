@@ -4,7 +4,7 @@
 #include "server/AdminOptions.h"
 #include "server/UniversityRows.h"
 #include "shell/DataMod.h"
-#include "shell/ScheduleCodes.h"
+#include "base/ScheduleCodes.h"
 
 #include <QSqlQuery>
 

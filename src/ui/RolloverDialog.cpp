@@ -2,7 +2,7 @@
 
 #include "WindowRegistration.h"
 #include "shell/UnitCommon.h"
-#include "views/frmScheduleRollover.h"
+#include "board/frmScheduleRollover.h"
 
 #include <QCheckBox>
 #include <QComboBox>

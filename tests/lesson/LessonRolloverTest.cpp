@@ -8,7 +8,7 @@
 #include "lesson/frmLessonHistory.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
-#include "views/frmScheduleRollover.h"
+#include "board/frmScheduleRollover.h"
 #include "support/LockWaits.h"
 #include "support/LoginSetup.h"
 #include "support/ScriptedInteraction.h"

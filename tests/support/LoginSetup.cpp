@@ -4,7 +4,7 @@
 #include "TestDatabase.h"
 #include "server/Procedures.h"
 #include "server/Provisioning.h"
-#include "shell/md5.h"
+#include "base/md5.h"
 
 #include <QDir>
 #include <QUuid>

@@ -1,9 +1,9 @@
 #include "frmScheduleRollover.h"
 
-#include "ScheduleExports.h"
+#include "views/ScheduleExports.h"
 #include "shell/DataMod.h"
-#include "shell/ProgramPlaces.h"
-#include "shell/ScheduleCodes.h"
+#include "base/ProgramPlaces.h"
+#include "base/ScheduleCodes.h"
 #include "shell/UnitCommon.h"
 #include "spreadsheet/Workbook.h"
 
