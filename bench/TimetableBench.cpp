@@ -4,6 +4,7 @@
 
 #include "BenchDatabases.h"
 #include "board/frmSchedule.h"
+#include "lesson/LessonRollover.h"
 #include "lesson/LessonSlotFinder.h"
 #include "lesson/LessonWriter.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
@@ -777,6 +778,67 @@ double residentMb(const char* field) {
     return 0;
 }
 
+// The rollover of 50 groups' semester (about 30 lessons each) into a year of their own that the
+// benchmark adds once to the database, as the clerk runs it (preview, then the copy), against a
+// bare transaction that copies the same lesson rows with one INSERT ... SELECT. The copies are
+// deleted between the iterations by the database owner.
+void registerRollover(Engine engine, int lessons) {
+    const QString engineName = engine == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+    const std::string name = QStringLiteral("rollover_50_groups/%1/%2").arg(engineName).arg(lessons).toStdString();
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        const QString yearName = QStringLiteral("2099-2100");
+        QVariant target = scalar(s.owner.connection(), QStringLiteral("SELECT id_a_year FROM a_year WHERE p32 = ?"), {yearName});
+        if (target.isNull()) {
+            const int id = scalar(s.owner.connection(), QStringLiteral("SELECT MAX(id_a_year) + 1 FROM a_year")).toInt();
+            s.owner.execute(QStringLiteral("INSERT INTO a_year (id_a_year, p32, u_god) VALUES (?, ?, 2099)"), {id, yearName});
+            target = id;
+        }
+        RolloverRequest r;
+        r.fromYear = s.year;
+        r.fromAutumn = s.autumn;
+        r.toYear = target.toInt();
+        r.toAutumn = s.autumn;
+        r.copyOutsidePlan = true;
+        r.user = 1;
+        QSqlQuery& q = s.dm.run(QStringLiteral("SELECT GroupID FROM SCHScheduleGroups WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
+                                               "GROUP BY GroupID ORDER BY GroupID LIMIT 50"),
+                                {s.year, s.autumn});
+        while (q.next())
+            r.groups << q.value(0).toLongLong();
+        q.finish();
+        QStringList marks;
+        QVariantList values{r.toYear, s.year, s.autumn};
+        for (const qint64 g : r.groups) {
+            marks << QStringLiteral("?");
+            values << g;
+        }
+        const QString copyRows =
+            QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, SubGroup, EveryWeek, "
+                           "StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, AuditoryID, beg_nedeli, end_nedeli, "
+                           "ZUR_user, id_time, Sh_Date) SELECT ?, IsSemestrAutumn, WeekDayID, PairNumber, SubGroup, EveryWeek, "
+                           "StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, AuditoryID, beg_nedeli, end_nedeli, "
+                           "ZUR_user, id_time, Sh_Date FROM SCHSchedule WHERE ID IN (SELECT ScheduleID FROM SCHScheduleGroups "
+                           "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND GroupID IN (") +
+            marks.join(QStringLiteral(", ")) + QStringLiteral("))");
+        int copied = 0;
+        measure(
+            state, s, {engineName, QStringLiteral("rollover_50_groups"), lessons},
+            [&] {
+                LessonRollover rollover(s.dm);
+                const RolloverPlan plan = rollover.preview(r);
+                copied = int(rollover.apply(r, plan, nullptr).newIds.size());
+            },
+            [&] {
+                s.dm.beginTransaction();
+                s.dm.execute(copyRows, values);
+                s.dm.rollback();
+            },
+            [&] { s.owner.execute(QStringLiteral("DELETE FROM SCHSchedule WHERE AcadYearID = ?"), {r.toYear}); }, copied);
+        results[{engineName, QStringLiteral("rollover_50_groups"), lessons}].rows = copied;
+    })->UseManualTime()->MinTime(1.0);
+}
+
 void resetPeakResident() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
@@ -999,6 +1061,9 @@ int main(int argc, char** argv) {
     for (const tt::Engine engine : engines)
         for (const int size : sizes)
             tt::bench::registerFor(engine, size);
+    for (const tt::Engine engine : engines)
+        for (const int size : sizes)
+            tt::bench::registerRollover(engine, size);
     for (const tt::Engine engine : engines)
         for (const int size : sizes)
             tt::bench::registerExports(engine, size);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the four export templates into templates/ (run by hand after changing their design).
+"""Writes the export templates into templates/ (run by hand after changing their design).
 
 The exports write only fixed cells (see docs/behaviour.md, "Spreadsheet exports"); everything
 else here is the printable frame around them: titles, headers, day and pair labels, column
@@ -146,6 +146,24 @@ def load():
     return wb
 
 
+def rollover():
+    wb, ws = new_book()
+    # (2,1): what was rolled over, where to and when; from row 5: day, pair, groups, subject,
+    # teacher, auditory, what became of the lesson and why.
+    title(ws, 1, 8, "Перенос расписания: пропущенные занятия", size=11, bold=True)
+    title(ws, 2, 8, None, size=9, align="left")
+    for col, text in enumerate(["День", "Пара", "Группы", "Дисциплина", "Преподаватель", "Аудитория", "Итог", "Причина"],
+                               start=1):
+        header(ws.cell(row=4, column=col), text)
+    widths = {"A": 13, "B": 6, "C": 18, "D": 30, "E": 22, "F": 10, "G": 16, "H": 60}
+    for letter, width in widths.items():
+        ws.column_dimensions[letter].width = width
+    ws.column_dimensions["H"].alignment = Alignment(wrap_text=True, vertical="top")
+    ws.print_title_rows = "4:4"
+    page(ws, landscape=True, fit_height=False)
+    return wb
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     books = {
@@ -153,8 +171,12 @@ def main():
         "Расписание по группам (1 стр.).xltx": groups(False),
         "Расписание по группам (2 стр.).xltx": groups(True),
         "Нагрузки групп.xltx": load(),
+        "Перенос расписания.xltx": rollover(),
     }
+    only = sys.argv[1:]  # names of the templates to write; none: all of them
     for name, wb in books.items():
+        if only and name not in only:
+            continue
         wb.save(os.path.join(OUT, name))
         print("written", name)
 

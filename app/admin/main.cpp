@@ -1,6 +1,7 @@
 // timetable-admin: create, upgrade and fill timetable databases, add users, write the
 // connection file and call server procedures by name.
 
+#include "lesson/RolloverCommand.h"
 #include "server/AdminCommand.h"
 
 #include <QCoreApplication>
@@ -8,5 +9,6 @@
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("timetable-admin"));
+    tt::admin::addCommand(tt::rolloverAdminCommand());
     return tt::admin::run(QCoreApplication::arguments().mid(1));
 }

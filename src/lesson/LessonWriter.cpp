@@ -503,6 +503,12 @@ QVariantList LessonWriter::historyValues(int lessonId, const conflicts::Slot& sl
             note.revertOf != 0 ? QVariant(note.revertOf) : QVariant(QMetaType(QMetaType::Int))};
 }
 
+QVariantList LessonWriter::addedHistoryValues(int lessonId, const LessonData& stored, HistoryKind kind) const {
+    HistoryNote note;
+    note.kind = kind;
+    return historyValues(lessonId, stored.slot, nullptr, &stored, note, historyUser(stored));
+}
+
 void LessonWriter::writeHistory(int lessonId, const conflicts::Slot& slot, const LessonData* before,
                                 const LessonData* after, const HistoryNote& note, int userId) {
     dm_.execute(QStringLiteral("INSERT INTO SCHScheduleHistory (") + historyColumns() +

@@ -49,7 +49,7 @@ struct CheckResult {
 };
 
 // What a write did to a lesson, as its history row says.
-enum class HistoryKind { Added = 1, Edited = 2, AuditoryChanged = 3, Deleted = 4, Pasted = 5, Reverted = 6 };
+enum class HistoryKind { Added = 1, Edited = 2, AuditoryChanged = 3, Deleted = 4, Pasted = 5, Reverted = 6, RolledOver = 7 };
 
 // A lesson's values as a history row keeps them (JSON text), and back; the slot is the row's own.
 // A move keeps the slot in the text too (withSlot), so that a revert can take the lesson back.
@@ -107,6 +107,12 @@ public:
     // The bound form of a date: text "yyyy-MM-dd 00:00:00", or NULL.
     static QVariant dateValue(const QDate& date);
 
+    // For writers of many new lessons at once: the columns of a history row, and the values of
+    // the row that records adding the lesson stored as it is (weeks included) under lessonId;
+    // the user subquery takes the third value.
+    static QString historyColumns();
+    QVariantList addedHistoryValues(int lessonId, const LessonData& stored, HistoryKind kind) const;
+
 private:
     // Every check of a lesson in one statement, made by a write under the slot's lock: the board's
     // group in the cell (boardGroup, 0 for none), the stream groups, the teacher and the auditory,
@@ -123,8 +129,7 @@ private:
                        const std::optional<conflicts::Slot>& from = std::nullopt);
     // The lesson as stored now, read inside the writing transaction; none when it is gone.
     std::optional<LessonData> load(int lessonId);
-    // The history row of a write: the statement's columns and values.
-    static QString historyColumns();
+    // The history row of a write: its values (the columns are historyColumns()).
     // Whom the history row of a save names: the author when one is set, else the lesson's user.
     int historyUser(const LessonData& lesson) const { return author_ != 0 ? author_ : lesson.user; }
     QVariantList historyValues(int lessonId, const conflicts::Slot& slot, const LessonData* before,

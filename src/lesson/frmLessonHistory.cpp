@@ -30,6 +30,8 @@ QString TformLessonHistory::kindName(int kind) {
         return QStringLiteral("Вставлено");
     case HistoryKind::Reverted:
         return QStringLiteral("Возврат");
+    case HistoryKind::RolledOver:
+        return QStringLiteral("Перенос");
     }
     return QString();
 }

@@ -1,5 +1,6 @@
 #include "AdminCommand.h"
 
+#include "AdminOptions.h"
 #include "ConnectionFile.h"
 #include "DemoData.h"
 #include "PasswordStore.h"
@@ -18,7 +19,9 @@
 #include <QProcessEnvironment>
 #include <QTextStream>
 #include <QUuid>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace tt::admin {
 
@@ -69,6 +72,12 @@ const CommandHelp kCommands[] = {
     {"where", "where", "Показывает, где редактор ищет файл подключения и шаблоны, и какой файл он выберет."},
 };
 
+// The commands that higher floors add (addCommand).
+std::vector<ExtraCommand>& addedCommands() {
+    static std::vector<ExtraCommand> commands;
+    return commands;
+}
+
 const char* kDatabaseHelp = R"(DB is one of:
   --sqlite FILE                 the embedded database file
   --pg HOST[:PORT]/NAME         a PostgreSQL database; --admin-user USER (default postgres),
@@ -103,18 +112,24 @@ Exit codes:
 
 QString usage() {
     QString text = QStringLiteral("timetable-admin: базы данных расписания.\n\n");
-    for (const CommandHelp& c : kCommands)
+    std::vector<CommandHelp> all(std::begin(kCommands), std::end(kCommands));
+    for (const ExtraCommand& c : addedCommands())
+        all.push_back({c.name, c.synopsis, c.description});
+    for (const CommandHelp& c : all)
         text += QStringLiteral("  timetable-admin ") +
                 QString::fromUtf8(c.synopsis).replace(QLatin1Char('\n'), QStringLiteral("\n                  ")) +
                 QLatin1Char('\n');
     return text + QLatin1Char('\n') + QString::fromUtf8(kDatabaseHelp) + QString::fromUtf8(kUsageTail);
 }
 
-const CommandHelp* findCommand(const QString& name) {
+std::optional<CommandHelp> findCommand(const QString& name) {
     for (const CommandHelp& c : kCommands)
         if (name == QLatin1String(c.name))
-            return &c;
-    return nullptr;
+            return c;
+    for (const ExtraCommand& c : addedCommands())
+        if (name == QLatin1String(c.name))
+            return CommandHelp{c.name, c.synopsis, c.description};
+    return std::nullopt;
 }
 
 QString commandUsage(const CommandHelp& c) {
@@ -136,75 +151,6 @@ QTextStream& err() {
     static QTextStream s(stderr);
     return s;
 }
-
-class UsageError : public std::runtime_error {
-public:
-    explicit UsageError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
-};
-
-// The arguments after the command word: options with values, flags and plain words.
-class Options {
-public:
-    explicit Options(QStringList args) : args_(std::move(args)) {}
-
-    // Removes "--name VALUE" and returns VALUE; empty when the option is absent. An option given
-    // twice is refused rather than one of its values silently winning.
-    QString take(const QString& name) {
-        const QString value = takeOne(name);
-        if (args_.contains(name))
-            throw UsageError(QStringLiteral("Параметр %1 задан дважды.").arg(name));
-        return value;
-    }
-
-    // An option that may be given several times.
-    QStringList takeAll(const QString& name) {
-        QStringList values;
-        while (args_.contains(name))
-            values << takeOne(name);
-        return values;
-    }
-
-    bool flag(const QString& name) { return args_.removeAll(name) > 0; }
-
-    int number(const QString& name, int fallback) {
-        const QString text = take(name);
-        if (text.isEmpty())
-            return fallback;
-        bool ok = false;
-        const int n = text.toInt(&ok);
-        if (!ok || n < 0)
-            throw UsageError(QStringLiteral("%1: нужно целое неотрицательное число, а не «%2».").arg(name, text.left(40)));
-        return n;
-    }
-
-    QStringList rest() const { return args_; }
-
-    void expectNoMore() const {
-        for (const QString& a : args_)
-            if (a.startsWith(QLatin1String("--")))
-                throw UsageError(QStringLiteral("Неизвестный параметр %1.").arg(a.left(40)));
-        if (!args_.isEmpty())
-            throw UsageError(QStringLiteral("Лишние аргументы: %1.").arg(args_.join(QLatin1Char(' ')).left(80)));
-    }
-
-private:
-    QString takeOne(const QString& name) {
-        const int i = args_.indexOf(name);
-        if (i < 0)
-            return {};
-        if (i + 1 >= args_.size() || args_.at(i + 1).startsWith(QLatin1String("--")))
-            throw UsageError(QStringLiteral("После %1 нужно значение.").arg(name));
-        const QString value = args_.at(i + 1);
-        args_.remove(i, 2);
-        return value;
-    }
-
-    QStringList args_;
-};
 
 // A check of the logic library run on the command line's values before anything is touched: its
 // refusal is a usage error, not a failure of the database.
@@ -683,6 +629,10 @@ int cmdAddRow(Options& o, const QString& command) {
 
 }  // namespace
 
+void addCommand(const ExtraCommand& command) { addedCommands().push_back(command); }
+
+void clearAddedCommands() { addedCommands().clear(); }
+
 int run(const QStringList& arguments) {
     if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("-h")) {
         out() << usage() << Qt::flush;
@@ -691,7 +641,7 @@ int run(const QStringList& arguments) {
     const QString command = arguments.first();
     // Every command answers --help with its own usage, whatever else the line holds (an
     // argument of call named --help would be refused anyway).
-    if (const CommandHelp* help = findCommand(command);
+    if (const std::optional<CommandHelp> help = findCommand(command);
         help && (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h")))) {
         out() << commandUsage(*help) << Qt::flush;
         return 0;
@@ -729,6 +679,15 @@ int run(const QStringList& arguments) {
         if (command == QLatin1String("add-faculty") || command == QLatin1String("add-year") ||
             command == QLatin1String("add-building") || command == QLatin1String("add-semesters"))
             return cmdAddRow(o, command);
+        for (const ExtraCommand& c : addedCommands())
+            if (command == QLatin1String(c.name)) {
+                const Target t = takeTarget(o);
+                {
+                    Connection check(t.db);  // a missing --sqlite file is a usage error
+                    schema::ensureUsable(check.db(), false);
+                }
+                return c.run(t.db, o, out());
+            }
         throw UsageError(QStringLiteral("Неизвестная команда «%1». timetable-admin --help перечисляет команды.")
                              .arg(command.left(40)));
     } catch (const UsageError& e) {

@@ -6,6 +6,7 @@
 #include "OccupancyViewWindow.h"
 #include "OlderEditorDialogs.h"
 #include "ReferenceWindows.h"
+#include "RolloverDialog.h"
 #include "ScheduleBoardWindow.h"
 #include "StudyPlanWindows.h"
 
@@ -37,6 +38,7 @@ void registerEditorWindows(AppContext& ctx) {
     registerOlderEditors(ctx);
     registerStudyPlanWindows(ctx);
     registerOccupancyViewWindow();
+    registerRolloverDialog(ctx);
 }
 
 }  // namespace tt

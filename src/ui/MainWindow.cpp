@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "RolloverDialog.h"
+
 #include "shell/ChangeFeed.h"
 
 #include "MergeableWindow.h"
@@ -119,6 +121,8 @@ void MainWindow::buildMenus() {
     addChildWindowEntry(documents, QStringLiteral("Выходные дни &преподавателей"), &TformMDIMain::NDayOffEmployeesClick, 3);
     addChildWindowEntry(documents, QStringLiteral("Выходные дни &групп"), &TformMDIMain::NDayOffGroupsClick, 4);
     addChildWindowEntry(documents, QStringLiteral("&Нерабочие дни аудиторий"), &TformMDIMain::NDayOffAuditoriesClick, 5);
+    documents->addSeparator();
+    addRolloverEntry(documents, ctx_, [this](const std::function<void()>& handler) { run(handler); });
 
     windowsMenu_ = frameMenu(kGroupWindows, QStringLiteral("&Окна"));
     QMenu* windows = windowsMenu_;

@@ -40,7 +40,7 @@ for f in usr/bin/timetable usr/bin/timetable-admin \
          usr/share/doc/timetable-lite-zur/changelog.gz; do
   [[ -f "$root/$f" ]] || fail "missing /$f"
 done
-[[ $(ls "$root/usr/share/timetable/templates/"*.xltx | wc -l) -eq 4 ]] || fail "the four templates are not in /usr/share/timetable/templates"
+[[ $(ls "$root/usr/share/timetable/templates/"*.xltx | wc -l) -eq 5 ]] || fail "the five templates (four exports, the rollover report) are not in /usr/share/timetable/templates"
 [[ -x "$root/usr/bin/timetable" && -x "$root/usr/bin/timetable-admin" ]] || fail "the programs are not executable"
 # Stripped: the package carries no debugging sections.
 if readelf -S "$root/usr/bin/timetable" | grep -q '\.debug_info'; then fail "timetable is not stripped"; fi

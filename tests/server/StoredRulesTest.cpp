@@ -46,27 +46,7 @@ protected:
     }
     const QSqlDatabase& admin() const { return setup_->adminDb(); }
 
-    // The server account a clerk's login hands out.
-    DbTarget clerkTarget(const QString& login, const QString& password) {
-        QSqlDatabase first = openDatabase(targetFor(setup_->firstStage(), setup_->dataDir()), QStringLiteral("rules-first"));
-        const ProcResult r = callProcedure(first, QStringLiteral("GET_USER"),
-                                           {{"login", login},
-                                            {"password", HashPassword(password)},
-                                            {"new_password", QStringLiteral("NULL")},
-                                            {"app", "ZUR Schedule"},
-                                            {"ip", "127.0.0.1"},
-                                            {"host", "test-host"},
-                                            {"login2", login},
-                                            {"flag", "0"},
-                                            {"length", "0"}});
-        first = QSqlDatabase();
-        closeDatabase(QStringLiteral("rules-first"));
-        EXPECT_EQ(r.rows.value(0).value(4).toString(), QString());
-        TFirstConnectInfo second = setup_->firstStage();
-        second.Login = UnscrambleText(r.rows.value(0).value(0).toString());
-        second.Password = UnscrambleText(r.rows.value(0).value(1).toString());
-        return targetFor(second, setup_->dataDir());
-    }
+    DbTarget clerkTarget(const QString& login, const QString& password) { return setup_->clerkTarget(login, password); }
 
     // A lesson of the given groups with its group rows: on PostgreSQL with its history row in one
     // statement (what the program sends, and a clerk's own tool could), on SQLite one row at a time.

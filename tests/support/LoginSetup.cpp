@@ -2,7 +2,9 @@
 
 #include "TestData.h"
 #include "TestDatabase.h"
+#include "server/Procedures.h"
 #include "server/Provisioning.h"
+#include "base/md5.h"
 
 #include <QDir>
 #include <QUuid>
@@ -50,6 +52,30 @@ int LoginSetup::addUser(const QString& login, const QString& password, bool must
     user.password = password;
     user.mustChange = mustChange;
     return provision::addUser(admin_, user);
+}
+
+DbTarget LoginSetup::clerkTarget(const QString& login, const QString& password) {
+    if (engine_ == Engine::SQLite)
+        return DbTarget::sqlite(QDir(dataDir()).filePath(QStringLiteral("timetable.db")));
+    const QString name = connectionName_ + QStringLiteral("-first");
+    QSqlDatabase first = openDatabase(targetFor(firstStage_, dataDir()), name);
+    const ProcResult r = callProcedure(first, QStringLiteral("GET_USER"),
+                                       {{"login", login},
+                                        {"password", HashPassword(password)},
+                                        {"new_password", QStringLiteral("NULL")},
+                                        {"app", "ZUR Schedule"},
+                                        {"ip", "127.0.0.1"},
+                                        {"host", "test-host"},
+                                        {"login2", login},
+                                        {"flag", "0"},
+                                        {"length", "0"}});
+    first = QSqlDatabase();
+    closeDatabase(name);
+    EXPECT_EQ(r.rows.value(0).value(4).toString(), QString());
+    TFirstConnectInfo second = firstStage_;
+    second.Login = UnscrambleText(r.rows.value(0).value(0).toString());
+    second.Password = UnscrambleText(r.rows.value(0).value(1).toString());
+    return targetFor(second, dataDir());
 }
 
 void LoginSetup::setRequiredVersion(int version) {

@@ -27,6 +27,9 @@ public:
     Engine engine() const { return engine_; }
 
     int addUser(const QString& login, const QString& password, bool mustChange);
+    // Where a clerk's writes go after the login: on PostgreSQL the server account the login hands
+    // out (the clerk must exist), on SQLite the file.
+    DbTarget clerkTarget(const QString& login, const QString& password);
     void setRequiredVersion(int version);
     // Rewrites Data/ZUR.
     void writeConnectionFile(const TFirstConnectInfo& info);

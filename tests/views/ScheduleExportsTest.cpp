@@ -537,7 +537,7 @@ TEST_P(ExportsInLibreOffice, OpensEveryExportAndWorksWithItsOwnResavedTemplates)
     QStringList originals;
     for (const QString& name : QDir(templates).entryList({QStringLiteral("*.xltx")}))
         originals << templates + QLatin1Char('/') + name;
-    ASSERT_EQ(originals.size(), 4);
+    ASSERT_EQ(originals.size(), 5);  // the four exports' and the rollover report's
     ASSERT_TRUE(convert(originals, QStringLiteral("xltx:Calc MS Excel 2007 XML Template"), resaved.path()));
     board().exportTemplatesFolder = resaved.path();
     for (int i = 0; i < actions.size(); ++i) {
