@@ -927,8 +927,9 @@ std::map<Key, StartupFigures> startupResults;
 // From the press of "Вход" in the login window to the board filled with the remembered
 // faculty's first group, as a clerk who worked on the board before starts the program; against
 // the password check alone (the stored hash verified once, on the database's engine), whose
-// cost is deliberate. The export click: the board switched to the faculty of the most groups,
-// "Экспорт" → "По группам" to the workbook on disk, against the one read of the lessons.
+// cost is deliberate. The export click: the board switched to the faculty of the most groups in
+// the board's year, "Экспорт" → "По группам" to the workbook on disk, against the one read of the
+// lessons.
 void registerStartup(Engine engine, int lessons) {
     const QString engineName = engine == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
     auto name = [&](const char* op) { return QStringLiteral("%1/%2/%3").arg(QLatin1String(op), engineName).arg(lessons).toStdString(); };
@@ -984,9 +985,12 @@ void registerStartup(Engine engine, int lessons) {
             return;
         }
         TformSchedule& board = *p.frame.board();
-        const QString largest = scalar(s.owner.connection(), QStringLiteral("SELECT id_faculty FROM \"group\" GROUP BY id_faculty "
-                                                                            "ORDER BY COUNT(*) DESC, id_faculty LIMIT 1"))
-                                    .toString();
+        const QString largest =
+            scalar(s.owner.connection(),
+                   QStringLiteral("SELECT g.id_faculty FROM g_r_y r JOIN \"group\" g ON g.id_group = r.id_group WHERE "
+                                  "r.id_a_year = ? GROUP BY g.id_faculty ORDER BY COUNT(*) DESC, g.id_faculty LIMIT 1"),
+                   {s.year})
+                .toString();
         board.cbDepartment.index = int(p.ctx.UserFacultyIDs.indexOf(largest));
         board.cbDepartmentClick();
         board.exportTemplatesFolder = QStringLiteral(TT_SOURCE_DIR "/templates");
@@ -1067,9 +1071,9 @@ void registerRollover(Engine engine, int lessons) {
                            "StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, AuditoryID, beg_nedeli, end_nedeli, "
                            "ZUR_user, id_time, Sh_Date) SELECT ?, IsSemestrAutumn, WeekDayID, PairNumber, SubGroup, EveryWeek, "
                            "StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, AuditoryID, beg_nedeli, end_nedeli, "
-                           "ZUR_user, id_time, Sh_Date FROM SCHSchedule WHERE ID IN (SELECT ScheduleID FROM SCHScheduleGroups "
+                           "ZUR_user, id_time, Sh_Date FROM (SELECT DISTINCT ScheduleID FROM SCHScheduleGroups "
                            "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND GroupID IN (") +
-            marks.join(QStringLiteral(", ")) + QStringLiteral("))");
+            marks.join(QStringLiteral(", ")) + QStringLiteral(")) c JOIN SCHSchedule s ON s.ID = c.ScheduleID");
         int copied = 0;
         measure(
             state, s, {engineName, QStringLiteral("rollover_50_groups"), lessons},

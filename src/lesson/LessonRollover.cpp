@@ -185,7 +185,8 @@ RolloverPlan LessonRollover::plan(const RolloverRequest& r) {
     // all of its stream groups.
     QList<Source> sources;
     {
-        QString chosen = QStringLiteral("SELECT c.ScheduleID FROM SCHScheduleGroups c JOIN \"group\" cg ON cg.id_group = c.GroupID ");
+        QString chosen =
+            QStringLiteral("SELECT DISTINCT c.ScheduleID FROM SCHScheduleGroups c JOIN \"group\" cg ON cg.id_group = c.GroupID ");
         QVariantList chosenValues;
         if (r.course != 0) {
             chosen += QStringLiteral("JOIN g_r_y cr ON cr.id_group = c.GroupID AND cr.id_a_year = c.AcadYearID AND cr.id_rate = ? ");
@@ -215,7 +216,8 @@ RolloverPlan LessonRollover::plan(const RolloverRequest& r) {
             "COALESCE(g.p20, CAST(sg.GroupID AS VARCHAR(20))), COALESCE(cs.id_speciality, 0), COALESCE(tr.id_rate, 0), "
             "COALESCE(d.p34, dp.p34, ''), COALESCE(t1.FIO, CAST(s.EmployeeID AS VARCHAR(20))), "
             "COALESCE(t2.FIO, CAST(s.EmployeeID2 AS VARCHAR(20))), COALESCE(a.number, CAST(s.AuditoryID AS VARCHAR(20))) "
-            "FROM SCHSchedule s JOIN SCHScheduleGroups sg ON sg.ScheduleID = s.ID "
+            "FROM (") + chosen + QStringLiteral(") chosen JOIN SCHSchedule s ON s.ID = chosen.ScheduleID "
+            "JOIN SCHScheduleGroups sg ON sg.ScheduleID = s.ID "
             "LEFT JOIN \"group\" g ON g.id_group = sg.GroupID LEFT JOIN com_gspe cs ON cs.id_com_gspe = g.id_com_gspe "
             "LEFT JOIN g_r_y tr ON tr.id_group = sg.GroupID AND tr.id_a_year = ? "
             "LEFT JOIN discipline d ON d.id_discipline = s.SubjectID "
@@ -223,8 +225,10 @@ RolloverPlan LessonRollover::plan(const RolloverRequest& r) {
             "LEFT JOIN SCHTeacherName t1 ON t1.id_teacher = s.EmployeeID "
             "LEFT JOIN SCHTeacherName t2 ON t2.id_teacher = s.EmployeeID2 "
             "LEFT JOIN Auditoriums a ON a.id_auditorium = s.AuditoryID "
-            "WHERE s.ID IN (") + chosen + QStringLiteral(") ORDER BY s.ID, sg.GroupID");
-        QSqlQuery& q = dm_.run(sql, QVariantList{r.toYear} + chosenValues);
+            "ORDER BY s.ID, sg.GroupID");
+        // The chosen lessons come first, as a table of their own: as "s.ID IN (...)" PostgreSQL
+        // joined every lesson of the database before it looked at the few chosen ones.
+        QSqlQuery& q = dm_.run(sql, chosenValues + QVariantList{r.toYear});
         while (q.next()) {
             const int id = q.value(0).toInt();
             if (sources.isEmpty() || sources.last().id != id) {
