@@ -946,8 +946,8 @@ std::map<Key, StartupFigures> startupResults;
 // From the press of "Вход" in the login window to the board filled with the remembered
 // faculty's first group, as a clerk who worked on the board before starts the program; against
 // the password check alone (the stored hash verified once, on the database's engine), whose
-// cost is deliberate. The export click: the board switched to the faculty of the most groups in
-// the board's year, "Экспорт" → "По группам" to the workbook on disk, against the one read of the
+// cost is deliberate. The export click: the board switched to the faculty whose list holds the
+// most groups, "Экспорт" → "По группам" to the workbook on disk, against the one read of the
 // lessons.
 void registerStartup(Engine engine, int lessons) {
     const QString engineName = engine == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
@@ -1004,13 +1004,17 @@ void registerStartup(Engine engine, int lessons) {
             return;
         }
         TformSchedule& board = *p.frame.board();
-        const QString largest =
-            scalar(s.owner.connection(),
-                   QStringLiteral("SELECT g.id_faculty FROM g_r_y r JOIN \"group\" g ON g.id_group = r.id_group WHERE "
-                                  "r.id_a_year = ? GROUP BY g.id_faculty ORDER BY COUNT(*) DESC, g.id_faculty LIMIT 1"),
-                   {s.year})
-                .toString();
-        board.cbDepartment.index = int(p.ctx.UserFacultyIDs.indexOf(largest));
+        // The faculty whose board lists the most groups.
+        int largest = 0, most = -1;
+        for (int i = 0; i < p.ctx.UserFacultyIDs.size(); ++i) {
+            board.cbDepartment.index = i;
+            board.cbDepartmentClick();
+            if (board.strGroupIDs.size() > most) {
+                most = int(board.strGroupIDs.size());
+                largest = i;
+            }
+        }
+        board.cbDepartment.index = largest;
         board.cbDepartmentClick();
         board.exportTemplatesFolder = QStringLiteral(TT_SOURCE_DIR "/templates");
         const BareRead read = groupsLessonsRead(s, board.strGroupIDs);
