@@ -197,10 +197,16 @@ struct Session {
         return e;
     }
 
+    // The connection of the bare statements and of the clean-up. On PostgreSQL the owner's, which
+    // the database's rules for clerks do not hold. On SQLite, which has no accounts, the
+    // program's own: a second connection to the file would empty the program's page cache with
+    // every write of its own, which no clerk's program sees between two of its saves.
+    TDM& bare() { return dm.engine() == Engine::SQLite ? dm : owner; }
+
     // Takes away what the saves wrote; on PostgreSQL their dead rows are cleared now and then, as
     // autovacuum would.
     void deleteSavedLessons() {
-        owner.execute(QStringLiteral("DELETE FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND PairNumber >= 9"),
+        bare().execute(QStringLiteral("DELETE FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND PairNumber >= 9"),
                       {year, autumn});
         if (owner.engine() == Engine::PostgreSQL && ++deletes % 25 == 0) {
             owner.execute(QStringLiteral("VACUUM SCHSchedule"));
@@ -341,8 +347,8 @@ void registerFor(Engine engine, int lessons) {
                 s.deleteSavedLessons();
                 // The bare transaction that writes the same rows (as the owner: no rules of the database).
                 const auto t2 = Clock::now();
-                s.owner.beginTransaction();
-                QSqlQuery& q = s.owner.run(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
+                s.bare().beginTransaction();
+                QSqlQuery& q = s.bare().run(QStringLiteral("INSERT INTO SCHSchedule (AcadYearID, IsSemestrAutumn, WeekDayID, PairNumber, "
                                                       "SubGroup, EveryWeek, StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, "
                                                       "AuditoryID, beg_nedeli, end_nedeli, ZUR_user) VALUES (?, ?, ?, ?, 0, 0, 1, 1, ?, 0, 1, ?, 1, 16, 1) "
                                                       "RETURNING ID"),
@@ -356,7 +362,7 @@ void registerFor(Engine engine, int lessons) {
                     rows << QStringLiteral("(?, ?)");
                     values << id << s.freeGroups.at(i);
                 }
-                s.owner.execute(QStringLiteral("INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) VALUES ") + rows.join(QStringLiteral(", ")),
+                s.bare().execute(QStringLiteral("INSERT INTO SCHScheduleGroups (ScheduleID, GroupID) VALUES ") + rows.join(QStringLiteral(", ")),
                              values);
                 // ...and the lesson's history row, as long as the save's.
                 LessonData written;
@@ -369,13 +375,13 @@ void registerFor(Engine engine, int lessons) {
                     written.groups << s.freeGroups.at(i);
                     groupList += QString::number(s.freeGroups.at(i)) + QLatin1Char(',');
                 }
-                s.owner.execute(QStringLiteral("INSERT INTO SCHScheduleHistory (ScheduleID, Kind, UserLogin, AcadYearID, "
+                s.bare().execute(QStringLiteral("INSERT INTO SCHScheduleHistory (ScheduleID, Kind, UserLogin, AcadYearID, "
                                             "IsSemestrAutumn, WeekDayID, PairNumber, Groups, Teachers, Auditories, ValuesAfter) "
                                             "VALUES (?, 1, 'clerk', ?, ?, ?, ?, ?, ?, ?, ?)"),
                              {id, s.year, s.autumn, s.cellDay, s.cellPair, groupList,
                               QStringLiteral(",%1,").arg(s.teacher), QStringLiteral(",%1,").arg(s.auditory),
                               lessonValuesText(written)});
-                s.owner.commit();
+                s.bare().commit();
                 const auto t3 = Clock::now();
                 state.SetIterationTime(seconds(t1 - t0));
                 f.add(seconds(t1 - t0), seconds(t3 - t2));
