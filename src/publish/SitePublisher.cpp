@@ -161,7 +161,8 @@ SitePublisher::SitePublisher(const QSqlDatabase& db, PublishRequest request)
 
     QString templates = request_.templatesFolder;
     if (templates.isEmpty()) {
-        const QString found = places::findTemplate(QCoreApplication::applicationDirPath(), QStringLiteral("site/owner.html.mustache"));
+        const QString found = places::findTemplate(
+            request_.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : request_.programDir, QStringLiteral("site/owner.html.mustache"));
         if (found.isEmpty())
             throw PublishRefused(QStringLiteral("Нет шаблонов сайта (site/owner.html.mustache) в папках шаблонов программы."));
         templates = QFileInfo(found).absolutePath();

@@ -66,6 +66,8 @@ struct PublishRequest {
     // Where owner.html.mustache, index.html.mustache and the style are; empty: the program's
     // template folders (base/ProgramPlaces.h), their site/ subfolder.
     QString templatesFolder;
+    // The program's folder the template folders are found from (empty: this process's).
+    QString programDir;
 };
 
 class PublishRefused : public std::runtime_error {

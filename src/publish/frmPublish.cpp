@@ -62,6 +62,7 @@ bool TformPublish::btnPublishClick() {
     r.autumn = cbSemestr.index == 0 ? 1 : 0;
     r.outputFolder = edFolder.trimmed();
     r.templatesFolder = templatesFolder;
+    r.programDir = ctx_.programDir();
     try {
         QElapsedTimer timer;
         timer.start();

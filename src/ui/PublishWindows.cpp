@@ -4,6 +4,7 @@
 #include "publish/frmPublish.h"
 #include "reference/frmTeachingCalendar.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -388,16 +388,27 @@ TEST(PublishReadme, CommandsRunAsWritten) {
     ASSERT_FALSE(watch.isEmpty());
     QProcess watcher;
     watcher.start(admin, watch);
-    ASSERT_TRUE(waitFor([&] { return watcher.canReadLine() || watcher.state() != QProcess::Running; }, 60000));
+    ASSERT_TRUE(watcher.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] { return watcher.canReadLine() || watcher.state() == QProcess::NotRunning; }, 60000));
     const QByteArray started = watcher.readLine();
     ASSERT_TRUE(QString::fromUtf8(started).contains(QStringLiteral("слежу"))) << started.toStdString();
     const QString untouched = QDir(site.path()).filePath(QStringLiteral("group-3.html"));
     const QDateTime before = QFileInfo(untouched).lastModified();
-    LessonSpec added;
-    added.day = 2;
-    added.pair = 2;
-    added.teacher = 2;
-    const int id = insertLesson(setup.adminDb(), added);
+    // Another program saves a lesson of ИВТ-11 (the change log has it from the history row).
+    TDM writer;
+    writer.setConnectionTarget(setup.adminTarget());
+    writer.open();
+    LessonData lesson;
+    lesson.slot = conflicts::Slot{1, 1, 2, 2};
+    lesson.studyType = 1;
+    lesson.subject = 2;
+    lesson.kafedra = 1;
+    lesson.teacher = 2;
+    lesson.user = 1;
+    lesson.groups = {1};
+    const WriteOutcome saved = LessonWriter(writer).insert(lesson, 1, QString());
+    ASSERT_EQ(saved.kind, WriteOutcome::Saved);
+    const int id = saved.lessonId;
     EXPECT_TRUE(waitFor([&] {
         QFile f(QDir(site.path()).filePath(QStringLiteral("group-1.ics")));
         return f.open(QIODevice::ReadOnly) && f.readAll().contains(QStringLiteral("lesson-%1@").arg(id).toUtf8());
