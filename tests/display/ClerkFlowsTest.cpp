@@ -374,7 +374,7 @@ TEST_F(ClerkAtTheBoard, TheFacultysTimetableIsPublishedFromTheMenu) {
     EXPECT_TRUE(told.startsWith(QStringLiteral("Опубликовано: "))) << told.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir(site.path()).filePath(QStringLiteral("index.html"))));
     EXPECT_FALSE(QDir(site.path()).entryList({QStringLiteral("group-*.html")}).isEmpty());
-    EXPECT_TRUE(program_.window()->isActiveWindow());
+    EXPECT_TRUE(waitUntil([&] { return program_.window()->isActiveWindow(); }));
 }
 
 }  // namespace
