@@ -7,6 +7,9 @@
 #include "publish/SitePublisher.h"
 #include "publish/SiteWatcher.h"
 #include "reference/TeachingCalendar.h"
+#include "reference/frmTeachingCalendar.h"
+#include "shell/UnitCommon.h"
+#include "support/ScriptedInteraction.h"
 #include "shell/DataMod.h"
 #include "support/HostileTexts.h"
 #include "support/LoginSetup.h"
@@ -239,6 +242,44 @@ TEST_P(PublishSite, WatcherRewritesOnlyWhatAClerksSaveTouchedWithinSeconds) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// The window "Календарь учебного года" as a clerk uses it (on PostgreSQL in the clerk's own server
+// account): texts typed into its grids are stored, a bell time that does not read or pairs that
+// overlap are refused with the reason and nothing is written.
+TEST_P(PublishSite, TheCalendarWindowStoresWhatTheClerkTypesAndRefusesWhatIsWrong) {
+    setup_->addUser(QStringLiteral("clerk"), QStringLiteral("Secret1"), false);
+    TDM dm;
+    dm.setConnectionTarget(setup_->clerkTarget(QStringLiteral("clerk"), QStringLiteral("Secret1")));
+    dm.open();
+    ScriptedInteraction ui;
+    AppContext ctx(dm, ui, setup_->programPath());
+    TformTeachingCalendar window(ctx);
+    window.FormShow();
+    ASSERT_EQ(window.semesterRows.size(), 4);  // two years, autumn and spring
+    EXPECT_EQ(window.semesterRows.at(0).firstDay, QStringLiteral("01.09.2026"));
+    EXPECT_EQ(window.bellRows.value(1), QStringLiteral("10:10-11:40"));
+    window.semesterRows[3].firstDay = QStringLiteral("07.02.2028");
+    window.semesterRows[3].weekCount = QStringLiteral("17");
+    window.bellRows[3] = QStringLiteral("13.50-15.20");
+    window.timeZone = QStringLiteral("Asia/Yekaterinburg");
+    ASSERT_TRUE(window.btnSaveClick()) << window.LabelProblems.toStdString();
+    const TeachingCalendar stored = loadTeachingCalendar(db());
+    ASSERT_TRUE(stored.semester(2, 0));
+    EXPECT_EQ(stored.semester(2, 0)->firstDay, QDate(2028, 2, 7));
+    EXPECT_EQ(stored.semester(2, 0)->weekCount, 17);
+    ASSERT_TRUE(stored.bell(4));
+    EXPECT_EQ(bellText(*stored.bell(4)), QStringLiteral("13:50-15:20"));
+    EXPECT_EQ(stored.timeZone, QStringLiteral("Asia/Yekaterinburg"));
+
+    window.FormShow();
+    window.bellRows[4] = QStringLiteral("после обеда");
+    window.bellRows[2] = QStringLiteral("11:30-13:00");
+    EXPECT_FALSE(window.btnSaveClick());
+    EXPECT_EQ(window.LabelProblems, QStringLiteral("5 пара: «после обеда» не время (пример: 08:30-10:05).\n"
+                                                   "3 пара (11:30-13:00) начинается раньше, чем кончается 2 пара (10:10-11:40)."));
+    EXPECT_TRUE(ui.lastText().startsWith(QStringLiteral("Календарь не сохранён:")));
+    EXPECT_EQ(bellText(*loadTeachingCalendar(db()).bell(3)), QStringLiteral("12:10-13:40"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PublishSite, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
