@@ -134,6 +134,8 @@ QString lessonUid(qint64 lessonId, const QString& siteName) {
 }
 
 struct SitePublisher::Model {
+    // The templates, parsed once for every page.
+    std::shared_ptr<mu::mustache> ownerPage, indexPage;
     QHash<qint64, PublishedLesson> lessons;
     QHash<OwnerKey, QSet<qint64>> byOwner;
     QHash<qint64, QString> groupNames, teacherShort, teacherFull, auditoryNames;
@@ -174,6 +176,12 @@ SitePublisher::SitePublisher(const QSqlDatabase& db, PublishRequest request)
         assets_.append({asset, readText(t.filePath(asset)).toUtf8()});
     // The lesson's markup is shared by the grid and the day columns.
     ownerTemplate_.replace(QStringLiteral("{{> lesson}}"), readText(t.filePath(QStringLiteral("lesson.html.mustache"))));
+    model_->ownerPage = std::make_shared<mu::mustache>(u8(ownerTemplate_));
+    model_->indexPage = std::make_shared<mu::mustache>(u8(indexTemplate_));
+    for (const auto& [file, parsed] : {std::pair{QStringLiteral("owner.html.mustache"), model_->ownerPage},
+                                       std::pair{QStringLiteral("index.html.mustache"), model_->indexPage}})
+        if (!parsed->is_valid())
+            throw PublishRefused(QStringLiteral("Шаблон сайта %1 с ошибкой: %2").arg(file, QString::fromStdString(parsed->error_message())));
 
     if (request_.outputFolder.isEmpty())
         throw PublishRefused(QStringLiteral("Не указана папка сайта."));
@@ -289,7 +297,10 @@ QString SitePublisher::ownerName(const OwnerKey& o) const {
 }
 
 PublishCounts SitePublisher::publishAll() {
-    *model_ = Model();
+    Model fresh;
+    fresh.ownerPage = model_->ownerPage;
+    fresh.indexPage = model_->indexPage;
+    *model_ = std::move(fresh);
     readNames();
     addLessons(readLessons(QString(), {}));
     PublishCounts counts;
@@ -327,13 +338,12 @@ PublishCounts SitePublisher::publishChange(const Change& change) {
     // The lessons the touched owners have now, by id (docs/database.md: the lesson view asked by a
     // subquery is joined whole on PostgreSQL).
     QSet<qint64> ids;
-    auto collect = [&](const QString& sql, const QList<qint64>& owners, int repeat) {
+    auto collect = [&](const QString& sql, const QList<qint64>& owners) {
         if (owners.isEmpty())
             return;
         QVariantList values{request_.yearId, request_.autumn};
-        for (int r = 0; r < repeat; ++r)
-            for (qint64 o : owners)
-                values << o;
+        for (qint64 o : owners)
+            values << o;
         QString text = sql;
         text.replace(QStringLiteral("@IDS@"), idList(int(owners.size())));
         QSqlQuery& q = exec(db_, text, values);
@@ -345,12 +355,15 @@ PublishCounts SitePublisher::publishChange(const Change& change) {
     for (const OwnerKey& o : touched)
         (o.kind == OwnerKind::Group ? groups : o.kind == OwnerKind::Teacher ? teachers : auditories) << o.id;
     collect(QStringLiteral("SELECT ScheduleID FROM SCHScheduleGroups WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND GroupID IN (@IDS@)"),
-            groups, 1);
-    collect(QStringLiteral("SELECT ID FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND (EmployeeID IN (@IDS@) "
-                           "OR EmployeeID2 IN (@IDS@))"),
-            teachers, 2);
+            groups);
+    // A teacher's lessons as first and as second teacher take a statement each, so that each finds
+    // them by its own index (one with OR reads the whole table on SQLite).
+    collect(QStringLiteral("SELECT ID FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND EmployeeID IN (@IDS@)"),
+            teachers);
+    collect(QStringLiteral("SELECT ID FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND EmployeeID2 IN (@IDS@)"),
+            teachers);
     collect(QStringLiteral("SELECT ID FROM SCHSchedule WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND AuditoryID IN (@IDS@)"),
-            auditories, 1);
+            auditories);
 
     QSet<OwnerKey> before;
     for (auto it = m.byOwner.cbegin(); it != m.byOwner.cend(); ++it)
@@ -456,8 +469,15 @@ void SitePublisher::writeOwner(const OwnerKey& owner) {
     };
 
     int lastPair = 0;
-    for (const PublishedLesson& l : lessons)
+    QHash<int, mu::data> slotLessons;  // key: day * 100 + pair, the slot's lessons in order
+    for (const PublishedLesson& l : lessons) {
         lastPair = qMax(lastPair, l.pair);
+        auto it = slotLessons.find(l.day * 100 + l.pair);
+        if (it == slotLessons.end())
+            it = slotLessons.insert(l.day * 100 + l.pair, mu::data(mu::data::type::list));
+        it->push_back(lessonData(l));
+    }
+    const mu::data noLessons{mu::data::type::list};
     mu::data rows{mu::data::type::list};
     mu::data days{mu::data::type::list};
     for (int pair = 1; pair <= qMax(lastPair, 1); ++pair) {
@@ -470,11 +490,7 @@ void SitePublisher::writeOwner(const OwnerKey& owner) {
             mu::data cell;
             cell.set("day", u8(QString::number(day)));
             cell.set("pairNumber", u8(QString::number(pair)));
-            mu::data list{mu::data::type::list};
-            for (const PublishedLesson& l : lessons)
-                if (l.day == day && l.pair == pair)
-                    list.push_back(lessonData(l));
-            cell.set("lessons", list);
+            cell.set("lessons", slotLessons.value(day * 100 + pair, noLessons));
             cells.push_back(cell);
         }
         row.set("cells", cells);
@@ -488,12 +504,10 @@ void SitePublisher::writeOwner(const OwnerKey& owner) {
         heads.push_back(head);
         mu::data slotList{mu::data::type::list};
         for (int pair = 1; pair <= codes::kPairs; ++pair) {
-            mu::data list{mu::data::type::list};
-            for (const PublishedLesson& l : lessons)
-                if (l.day == day && l.pair == pair)
-                    list.push_back(lessonData(l));
-            if (list.is_empty_list())
+            const auto found = slotLessons.constFind(day * 100 + pair);
+            if (found == slotLessons.cend())
                 continue;
+            const mu::data& list = *found;
             mu::data slot;
             slot.set("pair", u8(codes::pairCaption(pair)));
             slot.set("pairNumber", u8(QString::number(pair)));
@@ -522,10 +536,7 @@ void SitePublisher::writeOwner(const OwnerKey& owner) {
     page.set("heads", heads);
     page.set("rows", rows);
     page.set("days", days);
-    mu::mustache tmpl(u8(ownerTemplate_));
-    const std::string html = tmpl.render(page);
-    if (!tmpl.is_valid())
-        throw PublishRefused(QStringLiteral("Шаблон страницы сайта с ошибкой: %1").arg(QString::fromStdString(tmpl.error_message())));
+    const std::string html = m.ownerPage->render(page);
     writeFile(pageName(owner), QByteArray::fromStdString(html));
 
     // The calendar: one recurring event per lesson on the weeks of its range and parity.
@@ -640,10 +651,7 @@ void SitePublisher::writeIndex() {
     page.set("year", u8(semester_.yearName));
     page.set("semester", u8(codes::semesterName(semester_.autumn).toLower()));
     page.set("kinds", kinds);
-    mu::mustache tmpl(u8(indexTemplate_));
-    const std::string html = tmpl.render(page);
-    if (!tmpl.is_valid())
-        throw PublishRefused(QStringLiteral("Шаблон оглавления сайта с ошибкой: %1").arg(QString::fromStdString(tmpl.error_message())));
+    const std::string html = m.indexPage->render(page);
     writeFile(QStringLiteral("index.html"), QByteArray::fromStdString(html));
 }
 
