@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <kainjow/mustache.hpp>
 #include <libical/ical.h>
@@ -660,9 +663,18 @@ void SitePublisher::writeFile(const QString& name, const QByteArray& content) {
     static const QRegularExpression plain(QStringLiteral("^[a-z0-9][a-z0-9.-]*$"));
     if (!plain.match(name).hasMatch())
         throw PublishRefused(QStringLiteral("Недопустимое имя файла сайта: %1").arg(name.left(40)));
-    QSaveFile file(QDir(request_.outputFolder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw PublishRefused(QStringLiteral("Не удалось записать %1: %2").arg(file.fileName(), file.errorString()));
+    // Written beside its place under a hidden name and renamed over it: a reader opens the old
+    // file or the new one. Not synced to the disk one by one (thousands of files would wait for
+    // the disk each): after a crash the next publication writes them again.
+    const QDir dir(request_.outputFolder);
+    const QString target = dir.filePath(name);
+    QTemporaryFile file(dir.filePath(QStringLiteral(".") + name + QStringLiteral(".XXXXXX")));
+    if (!file.open() || file.write(content) != content.size() || !file.flush() ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        throw PublishRefused(QStringLiteral("Не удалось записать %1: %2").arg(target, file.errorString()));
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        throw PublishRefused(QStringLiteral("Не удалось заменить %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    file.setAutoRemove(false);
 }
 
 }  // namespace tt

@@ -242,6 +242,26 @@ TEST_P(PublishSite, WatcherRewritesOnlyWhatAClerksSaveTouchedWithinSeconds) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    // A move to another day, pair and auditory: the old auditory's calendar loses the event, the new
+    // one's has it under the same UID.
+    LessonData moved;
+    moved.slot = conflicts::Slot{1, 1, 4, 3};
+    moved.parity = 1;
+    moved.studyType = 1;
+    moved.subject = 1;
+    moved.kafedra = 1;
+    moved.teacher = 2;
+    moved.auditory = 1;
+    moved.begWeekKey = 3;
+    moved.endWeekKey = 12;
+    moved.user = clerk;
+    moved.groups = {1, 2};
+    ASSERT_EQ(LessonWriter(clerkDm).update(oddId_, moved, 0, QString(), conflicts::Slot{1, 1, 3, 2}).kind, WriteOutcome::Saved);
+    const QString uid = lessonUid(oddId_, kSite);
+    EXPECT_TRUE(waitFor([&] {
+        return read(QStringLiteral("auditory-1.ics")).contains(uid) && !read(QStringLiteral("auditory-2.ics")).contains(uid);
+    }, 5000)) << "the moved lesson did not follow its auditory within 5 s";
 }
 
 // The window "Календарь учебного года" as a clerk uses it (on PostgreSQL in the clerk's own server
@@ -421,6 +441,27 @@ TEST(PublishReadme, CommandsRunAsWritten) {
                                    << p.readAllStandardOutput().toStdString() << p.readAllStandardError().toStdString();
     }
     ASSERT_TRUE(QFileInfo::exists(QDir(site.path()).filePath(QStringLiteral("index.html"))));
+    // Refusals say what is wrong, and the exit code tells a refusal (1) from a wrong line (2).
+    struct Refusal {
+        QStringList args;
+        int code;
+        QString says;
+    };
+    const QString db = setup.adminTarget().sqlitePath;
+    for (const Refusal& r : {Refusal{{QStringLiteral("calendar"), QStringLiteral("--sqlite"), db, QStringLiteral("--bells"),
+                                      QStringLiteral("09:00-10:30,10:00-11:00")},
+                                     1, QStringLiteral("2 пара (10:00-11:00) начинается раньше, чем кончается 1 пара (09:00-10:30).")},
+                             Refusal{{QStringLiteral("publish"), QStringLiteral("--sqlite"), db}, 2, QStringLiteral("Укажите папку сайта: --out DIR.")},
+                             Refusal{{QStringLiteral("publish"), QStringLiteral("--sqlite"), db, QStringLiteral("--out"), site.path(),
+                                      QStringLiteral("--year"), QStringLiteral("2027-2028"), QStringLiteral("--semester"), QStringLiteral("spring")},
+                                     1, QStringLiteral("У этого учебного года и семестра нет календаря")}}) {
+        QProcess p;
+        p.start(admin, r.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), r.code) << r.args.join(QLatin1Char(' ')).toStdString();
+        const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_TRUE(said.contains(r.says)) << said.toStdString();
+    }
 
     QStringList watch;
     for (const QStringList& args : commands)
