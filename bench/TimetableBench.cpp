@@ -3,6 +3,7 @@
 // transaction it cannot avoid, and the largest database against the smallest. See the README.
 
 #include "BenchDatabases.h"
+#include "base/md5.h"
 #include "board/frmSchedule.h"
 #include "lesson/LessonRollover.h"
 #include "lesson/LessonSlotFinder.h"
@@ -14,11 +15,15 @@
 #include "reference/frmDayOffEmployees.h"
 #include "reference/frmDayOffGroups.h"
 #include "reference/frmStudyPlan.h"
+#include "server/ConnectionFile.h"
+#include "server/PasswordStore.h"
 #include "server/Provisioning.h"
 #include "shell/ChangeFeed.h"
-#include "server/ConnectionFile.h"
 #include "shell/DataMod.h"
 #include "shell/UnitCommon.h"
+#include "shell/frmLogin.h"
+#include "shell/frmMDIMain.h"
+#include "windows/WindowCatalogue.h"
 #include "views/ScheduleExports.h"
 #include "views/frmSCHEDULEView.h"
 
@@ -70,15 +75,23 @@ constexpr int kAuditoriesOfTheBuilding = 16;
 // On PostgreSQL the operations run as a clerk does: in the server account of a clerk's login,
 // which the database's own rules hold to what they hold clerks to. The owner's connection clears
 // away what the saves wrote and runs the bare statements the figures compare with.
-DbTarget clerkTarget(const QSqlDatabase& owner, const DbTarget& ownerTarget) {
-    const QString login = QStringLiteral("bench-clerk");
-    if (scalar(owner, QStringLiteral("SELECT 1 FROM ZUR_User WHERE login = ?"), {login}).isNull()) {
+const QString kClerkLogin = QStringLiteral("bench-clerk");
+const QString kClerkPassword = QStringLiteral("Bench-clerk-1");
+
+// The clerk the benchmark logs in as, with the database's own password strength; every faculty.
+void ensureBenchClerk(const QSqlDatabase& owner) {
+    if (scalar(owner, QStringLiteral("SELECT 1 FROM ZUR_User WHERE login = ?"), {kClerkLogin}).isNull()) {
         provision::NewUser user;
-        user.login = login;
-        user.password = QStringLiteral("Bench-clerk-1");
+        user.login = kClerkLogin;
+        user.password = kClerkPassword;
         user.mustChange = false;
         provision::addUser(owner, user);
     }
+}
+
+DbTarget clerkTarget(const QSqlDatabase& owner, const DbTarget& ownerTarget) {
+    const QString login = kClerkLogin;
+    ensureBenchClerk(owner);
     QSqlQuery& q = exec(owner, QStringLiteral("SELECT s.db_stage_login, s.db_stage_password FROM zur_user_secret s JOIN "
                                               "ZUR_User u ON u.id_ZUR_user = s.id_zur_user WHERE u.login = ?"),
                         {login});
@@ -779,6 +792,246 @@ double residentMb(const char* field) {
     return 0;
 }
 
+double median(std::vector<double> v);
+
+// A clerk's program folder for a generated database: Data/ZUR names the database as a clerk's
+// connection file does, and the settings are those of a clerk who last worked on the board's
+// year and semester and on the faculty of the board's group.
+struct ClerkProgram {
+    QTemporaryDir dir;
+    QString programPath() const { return dir.filePath(QStringLiteral("timetable")); }
+};
+
+std::unique_ptr<ClerkProgram> clerkProgram(Engine engine, int lessons, Session& s) {
+    auto program = std::make_unique<ClerkProgram>();
+    const BenchDatabase database = *benchDatabase(engine, lessons);
+    const QString data = program->dir.filePath(QStringLiteral("Data"));
+    QDir().mkpath(data);
+    TFirstConnectInfo info;
+    if (engine == Engine::SQLite) {
+        QFile::link(database.target.sqlitePath, QDir(data).filePath(QStringLiteral("timetable.db")));
+        info.Login = QStringLiteral("embedded");
+        info.SQL = QString::fromLatin1(kEmbeddedServerName);
+        info.DB = QStringLiteral("timetable.db");
+    } else {
+        // The first-stage account's password is not kept anywhere the benchmark can read: it
+        // gets one of the benchmark's own.
+        info.Login = database.target.database + QStringLiteral("_login");
+        info.Password = password::randomPassword(16);
+        s.owner.execute(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(info.Login, password::scramVerifier(info.Password)));
+        info.SQL = database.target.host + QLatin1Char(':') + QString::number(database.target.port);
+        info.DB = database.target.database;
+    }
+    writeConnectionFile(QDir(data).filePath(QStringLiteral("ZUR")), info);
+    ensureBenchClerk(s.owner.connection());
+    TDM unused;
+    SilentUser quiet;
+    AppContext settings(unused, quiet, program->programPath());
+    settings.WriteSetting(QStringLiteral("AcadYearID"), QString::number(s.year));
+    settings.WriteSetting(QStringLiteral("Semestr"), s.autumn == 1 ? QStringLiteral("0") : QStringLiteral("1"));
+    settings.WriteSetting(QStringLiteral("DepartmentID"),
+                          scalar(s.owner.connection(), QStringLiteral("SELECT id_faculty FROM \"group\" WHERE id_group = ?"),
+                                 {s.group})
+                              .toString());
+    return program;
+}
+
+// Types the clerk's login and password into the login dialog and presses "Вход"; the clock
+// starts at the press.
+class ClerkAtLogin : public SilentUser {
+public:
+    int showModal(ModalDialog& d) override {
+        auto* login = dynamic_cast<TformLogin*>(&d);
+        if (!login)
+            return SilentUser::showModal(d);
+        login->FormCreate();
+        login->Login_Edit = kClerkLogin;
+        login->Password_Edit = kClerkPassword;
+        pressed = Clock::now();
+        login->SpeedButton2Click();
+        if (!login->closed()) {
+            last = login->RzLabel1;
+            login->closeWith(mrCancel);
+        }
+        return login->ModalResult;
+    }
+    Clock::time_point pressed;
+};
+
+// The main window's frame as far as the dispatcher needs it: it makes the numbered windows'
+// logic and shows them, as the widget frame does.
+class LogicOnlyFrame : public WindowHost {
+public:
+    explicit LogicOnlyFrame(AppContext& ctx) : ctx_(ctx) {}
+    QStringList childCaptions() const override {
+        QStringList captions;
+        for (const auto& w : children)
+            captions << w->caption();
+        return captions;
+    }
+    void bringToFront(int) override {}
+    ChildWindow* createChild(int number) override {
+        std::unique_ptr<ChildWindow> window = createChildWindowLogic(number, ctx_);
+        if (!window)
+            return nullptr;
+        children.push_back(std::move(window));
+        children.back()->FormShow();
+        return children.back().get();
+    }
+    void closeChildrenWithCaption(const QString&) override {}
+    TformSchedule* board() const {
+        for (const auto& w : children)
+            if (auto* b = dynamic_cast<TformSchedule*>(w.get()))
+                return b;
+        return nullptr;
+    }
+    std::vector<std::unique_ptr<ChildWindow>> children;
+
+private:
+    AppContext& ctx_;
+};
+
+// A program after the login: its connection, context, change feed and open board.
+struct LoggedInProgram {
+    TDM dm;
+    ClerkAtLogin ui;
+    AppContext ctx;
+    LogicOnlyFrame frame;
+    TformMDIMain main;
+    std::unique_ptr<ChangeFeed> feed;
+    explicit LoggedInProgram(const QString& programPath) : ctx(dm, ui, programPath), frame(ctx), main(ctx, frame) {}
+    ~LoggedInProgram() {
+        frame.children.clear();
+        feed.reset();
+    }
+    // What the program runs from the press of "Вход" to the filled board (MainWindow: the login,
+    // the change feed, the board).
+    bool logIn() {
+        main.FormCreate();
+        if (main.terminateRequested())
+            return false;
+        feed = std::make_unique<ChangeFeed>(dm);
+        ctx.changeFeed = feed.get();
+        feed->start();
+        main.FormShow();
+        return frame.board() != nullptr;
+    }
+};
+
+struct StartupFigures {
+    std::vector<double> total, passwordCheck;
+    qint64 statements = 0;
+    int boardLessons = 0;
+};
+std::map<Key, StartupFigures> startupResults;
+
+// From the press of "Вход" in the login window to the board filled with the remembered
+// faculty's first group, as a clerk who worked on the board before starts the program; against
+// the password check alone (the stored hash verified once, on the database's engine), whose
+// cost is deliberate. The export click: the board switched to the faculty of the most groups in
+// the board's year, "Экспорт" → "По группам" to the workbook on disk, against the one read of the
+// lessons.
+void registerStartup(Engine engine, int lessons) {
+    const QString engineName = engine == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+    auto name = [&](const char* op) { return QStringLiteral("%1/%2/%3").arg(QLatin1String(op), engineName).arg(lessons).toStdString(); };
+
+    benchmark::RegisterBenchmark(name("login_to_board").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        const std::unique_ptr<ClerkProgram> program = clerkProgram(engine, lessons, s);
+        const QString stored = scalar(s.owner.connection(),
+                                      QStringLiteral("SELECT c.pwd_hash FROM zur_user_secret c JOIN ZUR_User u ON "
+                                                     "u.id_ZUR_user = c.id_ZUR_user WHERE u.login = ?"),
+                                      {kClerkLogin})
+                                   .toString();
+        const QString digest = HashPassword(kClerkPassword);
+        StartupFigures& f = startupResults[{engineName, QStringLiteral("login_to_board"), lessons}];
+        for (auto _ : state) {
+            double seconds = 0;
+            {
+                LoggedInProgram p(program->programPath());
+                if (!p.logIn()) {
+                    state.SkipWithError(("the login failed: " + p.ui.last.toStdString()).c_str());
+                    break;
+                }
+                seconds = std::chrono::duration<double>(Clock::now() - p.ui.pressed).count();
+                f.statements = p.dm.statementCount();
+                f.boardLessons = p.frame.board()->boardLessons().recordCount();
+            }
+            const auto c0 = Clock::now();
+            bool verified = false;
+            if (engine == Engine::SQLite)
+                verified = password::verify(digest, stored);
+            else
+                verified = scalar(s.owner.connection(), QStringLiteral("SELECT crypt(?, ?) = ?"), {digest, stored, stored}).toBool();
+            const double check = std::chrono::duration<double>(Clock::now() - c0).count();
+            if (!verified) {
+                state.SkipWithError("the stored password hash does not verify");
+                break;
+            }
+            state.SetIterationTime(seconds);
+            f.total.push_back(seconds);
+            f.passwordCheck.push_back(check);
+        }
+        state.counters["password_check_ms"] = f.passwordCheck.empty() ? 0 : median(f.passwordCheck) * 1000;
+        state.counters["statements"] = double(f.statements);
+        state.counters["board_lessons"] = f.boardLessons;
+    })->UseManualTime()->Iterations(5);
+
+    benchmark::RegisterBenchmark(name("export_click_largest_faculty").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        const std::unique_ptr<ClerkProgram> program = clerkProgram(engine, lessons, s);
+        LoggedInProgram p(program->programPath());
+        if (!p.logIn()) {
+            state.SkipWithError(("the login failed: " + p.ui.last.toStdString()).c_str());
+            return;
+        }
+        TformSchedule& board = *p.frame.board();
+        const QString largest =
+            scalar(s.owner.connection(),
+                   QStringLiteral("SELECT g.id_faculty FROM g_r_y r JOIN \"group\" g ON g.id_group = r.id_group WHERE "
+                                  "r.id_a_year = ? GROUP BY g.id_faculty ORDER BY COUNT(*) DESC, g.id_faculty LIMIT 1"),
+                   {s.year})
+                .toString();
+        board.cbDepartment.index = int(p.ctx.UserFacultyIDs.indexOf(largest));
+        board.cbDepartmentClick();
+        board.exportTemplatesFolder = QStringLiteral(TT_SOURCE_DIR "/templates");
+        QVariantList values{s.year, s.autumn};
+        QStringList marks;
+        for (const QString& g : board.strGroupIDs) {
+            values << g.toInt();
+            marks << QStringLiteral("?");
+        }
+        const QString read = QStringLiteral("SELECT GroupID, WeekDayID, PairNumber, SubGroup, EveryWeek, SubjectName, FIO, "
+                                            "KafedraFullName, StudyTypeName, AuditoryName, ID FROM SCHScheduleList "
+                                            "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND GroupID IN (%1) "
+                                            "ORDER BY GroupID, SubGroup, ID")
+                                 .arg(marks.join(QStringLiteral(", ")));
+        Figures& f = results[{engineName, QStringLiteral("export_click_largest_faculty"), lessons}];
+        f.rows = int(board.strGroupIDs.size());
+        for (auto _ : state) {
+            QTemporaryDir out;
+            board.exportOutputFolder = out.path();
+            p.dm.resetStatementCount();
+            const auto t0 = Clock::now();
+            board.ActionExportByGroups1Execute();
+            const auto t1 = Clock::now();
+            f.statements = p.dm.statementCount();
+            if (board.lastExportFile.isEmpty() || !QFileInfo::exists(board.lastExportFile)) {
+                state.SkipWithError(("the export wrote no file: " + p.ui.last.toStdString()).c_str());
+                break;
+            }
+            const auto t2 = Clock::now();
+            fetchAll(s.dm.run(read, values));
+            const auto t3 = Clock::now();
+            state.SetIterationTime(seconds(t1 - t0));
+            f.add(seconds(t1 - t0), seconds(t3 - t2));
+        }
+        state.counters["ratio_to_baseline"] = f.baselineSeconds > 0 ? f.operationSeconds / f.baselineSeconds : 0;
+        state.counters["statements"] = double(f.statements);
+        state.counters["sheets"] = f.rows;
+    })->UseManualTime()->Iterations(3);
+}
+
 // The rollover of 50 groups' semester (about 30 lessons each) into a year of their own that the
 // benchmark adds once to the database, as the clerk runs it (preview, then the copy), against a
 // bare transaction that copies the same lesson rows with one INSERT ... SELECT. The copies are
@@ -819,9 +1072,9 @@ void registerRollover(Engine engine, int lessons) {
                            "StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, AuditoryID, beg_nedeli, end_nedeli, "
                            "ZUR_user, id_time, Sh_Date) SELECT ?, IsSemestrAutumn, WeekDayID, PairNumber, SubGroup, EveryWeek, "
                            "StudyTypeID, SubjectID, EmployeeID, EmployeeID2, KafedraID, AuditoryID, beg_nedeli, end_nedeli, "
-                           "ZUR_user, id_time, Sh_Date FROM SCHSchedule WHERE ID IN (SELECT ScheduleID FROM SCHScheduleGroups "
+                           "ZUR_user, id_time, Sh_Date FROM (SELECT DISTINCT ScheduleID FROM SCHScheduleGroups "
                            "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND GroupID IN (") +
-            marks.join(QStringLiteral(", ")) + QStringLiteral("))");
+            marks.join(QStringLiteral(", ")) + QStringLiteral(")) c JOIN SCHSchedule s ON s.ID = c.ScheduleID");
         int copied = 0;
         measure(
             state, s, {engineName, QStringLiteral("rollover_50_groups"), lessons},
@@ -1114,6 +1367,19 @@ void printSummary() {
                   << std::setprecision(1) << median(delays) * 1000 << std::setw(12) << p95 * 1000 << delays.back() * 1000
                   << "\n";
     }
+    std::cout << "\nFrom the press of \"Вход\" to the filled board (ms; the password check is the stored hash\n"
+                 "verified once, on the engine that keeps it)\n";
+    std::cout << std::left << std::setw(10) << "engine" << std::setw(10) << "lessons" << std::setw(12) << "total"
+              << std::setw(16) << "password check" << std::setw(12) << "the rest" << std::setw(12) << "statements"
+              << "board lessons\n";
+    for (const auto& [key, f] : startupResults) {
+        if (f.total.empty())
+            continue;
+        const double total = median(f.total) * 1000, check = median(f.passwordCheck) * 1000;
+        std::cout << std::setw(10) << key.engine.toStdString() << std::setw(10) << key.lessons << std::setw(12) << std::fixed
+                  << std::setprecision(1) << total << std::setw(16) << check << std::setw(12) << total - check
+                  << std::setw(12) << f.statements << f.boardLessons << "\n";
+    }
     // The published site: the whole semester's time and the process's peak memory, and the
     // watcher's rewrite after one save.
     std::cout << "\nPublished site (s; peak resident memory of the process during the publication)\n";
@@ -1179,6 +1445,9 @@ int main(int argc, char** argv) {
     for (const tt::Engine engine : engines)
         for (const int size : sizes)
             tt::bench::registerRollover(engine, size);
+    for (const tt::Engine engine : engines)
+        for (const int size : sizes)
+            tt::bench::registerStartup(engine, size);
     for (const tt::Engine engine : engines)
         for (const int size : sizes)
             tt::bench::registerExports(engine, size);

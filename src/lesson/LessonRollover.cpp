@@ -185,7 +185,8 @@ RolloverPlan LessonRollover::plan(const RolloverRequest& r) {
     // all of its stream groups.
     QList<Source> sources;
     {
-        QString chosen = QStringLiteral("SELECT c.ScheduleID FROM SCHScheduleGroups c JOIN \"group\" cg ON cg.id_group = c.GroupID ");
+        QString chosen =
+            QStringLiteral("SELECT DISTINCT c.ScheduleID FROM SCHScheduleGroups c JOIN \"group\" cg ON cg.id_group = c.GroupID ");
         QVariantList chosenValues;
         if (r.course != 0) {
             chosen += QStringLiteral("JOIN g_r_y cr ON cr.id_group = c.GroupID AND cr.id_a_year = c.AcadYearID AND cr.id_rate = ? ");
@@ -210,12 +211,12 @@ RolloverPlan LessonRollover::plan(const RolloverRequest& r) {
                 chosenValues << g;
         }
         const QString sql = QStringLiteral(
-            "SELECT s.ID, s.WeekDayID, s.PairNumber, s.SubGroup, s.EveryWeek, s.StudyTypeID, s.SubjectID, s.KafedraID, "
-            "s.EmployeeID, s.EmployeeID2, s.AuditoryID, s.beg_nedeli, s.end_nedeli, s.id_time, s.Sh_Date, sg.GroupID, "
+            "SELECT s.ID, ") + LessonWriter::lessonColumns() + QStringLiteral(", sg.GroupID, "
             "COALESCE(g.p20, CAST(sg.GroupID AS VARCHAR(20))), COALESCE(cs.id_speciality, 0), COALESCE(tr.id_rate, 0), "
             "COALESCE(d.p34, dp.p34, ''), COALESCE(t1.FIO, CAST(s.EmployeeID AS VARCHAR(20))), "
             "COALESCE(t2.FIO, CAST(s.EmployeeID2 AS VARCHAR(20))), COALESCE(a.number, CAST(s.AuditoryID AS VARCHAR(20))) "
-            "FROM SCHSchedule s JOIN SCHScheduleGroups sg ON sg.ScheduleID = s.ID "
+            "FROM (") + chosen + QStringLiteral(") chosen JOIN SCHSchedule s ON s.ID = chosen.ScheduleID "
+            "JOIN SCHScheduleGroups sg ON sg.ScheduleID = s.ID "
             "LEFT JOIN \"group\" g ON g.id_group = sg.GroupID LEFT JOIN com_gspe cs ON cs.id_com_gspe = g.id_com_gspe "
             "LEFT JOIN g_r_y tr ON tr.id_group = sg.GroupID AND tr.id_a_year = ? "
             "LEFT JOIN discipline d ON d.id_discipline = s.SubjectID "
@@ -223,42 +224,35 @@ RolloverPlan LessonRollover::plan(const RolloverRequest& r) {
             "LEFT JOIN SCHTeacherName t1 ON t1.id_teacher = s.EmployeeID "
             "LEFT JOIN SCHTeacherName t2 ON t2.id_teacher = s.EmployeeID2 "
             "LEFT JOIN Auditoriums a ON a.id_auditorium = s.AuditoryID "
-            "WHERE s.ID IN (") + chosen + QStringLiteral(") ORDER BY s.ID, sg.GroupID");
-        QSqlQuery& q = dm_.run(sql, QVariantList{r.toYear} + chosenValues);
+            "ORDER BY s.ID, sg.GroupID");
+        // The chosen lessons come first, as a table of their own: as "s.ID IN (...)" PostgreSQL
+        // joined every lesson of the database before it looked at the few chosen ones.
+        QSqlQuery& q = dm_.run(sql, chosenValues + QVariantList{r.toYear});
         while (q.next()) {
             const int id = q.value(0).toInt();
+            // The lesson's columns from 1 on, then its group and the names.
+            constexpr int g = 1 + LessonWriter::kLessonColumnCount;
             if (sources.isEmpty() || sources.last().id != id) {
                 Source s;
                 s.id = id;
                 LessonData& l = s.lesson;
-                l.slot = {r.toYear, r.toAutumn, q.value(1).toInt(), q.value(2).toInt()};
-                l.subGroup = q.value(3).toInt();
-                l.parity = q.value(4).toInt();
-                l.studyType = q.value(5).toInt();
-                l.subject = q.value(6).toInt();
-                l.kafedra = q.value(7).toInt();
-                l.teacher = q.value(8).toInt();
-                l.teacher2 = q.value(9).toInt();
-                l.auditory = q.value(10).toInt();
-                l.begWeekKey = optionalInt(q.value(11));
-                l.endWeekKey = optionalInt(q.value(12));
-                l.timeKey = optionalInt(q.value(13));
-                const QVariant date = q.value(14);
-                l.date = date.isNull() ? QDate() : QDate::fromString(date.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+                l = LessonWriter::lessonFrom(q, 1);
+                l.slot.year = r.toYear;
+                l.slot.autumn = r.toAutumn;
                 l.user = r.user;
-                s.raw = {q.value(5).isNull() ? nullInt() : q.value(5), q.value(6).isNull() ? nullInt() : q.value(6),
-                         q.value(7).isNull() ? nullInt() : q.value(7), LessonWriter::dateValue(l.date)};
-                s.subjectName = q.value(19).toString();
-                s.teacherName = q.value(20).toString();
-                s.teacher2Name = q.value(21).toString();
-                s.auditoryName = q.value(22).toString();
+                auto stored = [&](int column) { return q.value(1 + column).isNull() ? nullInt() : q.value(1 + column); };
+                s.raw = {stored(6), stored(7), stored(8), LessonWriter::dateValue(l.date)};
+                s.subjectName = q.value(g + 4).toString();
+                s.teacherName = q.value(g + 5).toString();
+                s.teacher2Name = q.value(g + 6).toString();
+                s.auditoryName = q.value(g + 7).toString();
                 sources << s;
             }
             Source& s = sources.last();
-            s.lesson.groups << q.value(15).toLongLong();
-            s.groupNames << q.value(16).toString();
-            s.specialities << q.value(17).toInt();
-            s.courses << q.value(18).toInt();
+            s.lesson.groups << q.value(g).toLongLong();
+            s.groupNames << q.value(g + 1).toString();
+            s.specialities << q.value(g + 2).toInt();
+            s.courses << q.value(g + 3).toInt();
         }
         q.finish();
     }

@@ -434,38 +434,46 @@ bool LessonWriter::remove(int lessonId, const conflicts::Slot& slot) {
     return true;
 }
 
+QString LessonWriter::lessonColumns() {
+    return QStringLiteral("s.AcadYearID, s.IsSemestrAutumn, s.WeekDayID, s.PairNumber, s.SubGroup, s.EveryWeek, "
+                          "s.StudyTypeID, s.SubjectID, s.KafedraID, s.EmployeeID, s.EmployeeID2, s.AuditoryID, s.beg_nedeli, "
+                          "s.end_nedeli, s.id_time, s.Sh_Date, s.ZUR_user");
+}
+
+LessonData LessonWriter::lessonFrom(const QSqlQuery& q, int first) {
+    auto at = [&](int column) { return q.value(first + column); };
+    LessonData l;
+    l.slot.year = at(0).toInt();
+    l.slot.autumn = at(1).toInt();
+    l.slot.day = at(2).toInt();
+    l.slot.pair = at(3).toInt();
+    l.subGroup = at(4).toInt();
+    l.parity = at(5).toInt();
+    l.studyType = at(6).toInt();
+    l.subject = at(7).toInt();
+    l.kafedra = at(8).toInt();
+    l.teacher = at(9).toInt();
+    l.teacher2 = at(10).toInt();
+    l.auditory = at(11).toInt();
+    l.begWeekKey = optionalInt(at(12));
+    l.endWeekKey = optionalInt(at(13));
+    l.timeKey = optionalInt(at(14));
+    l.date = dateOf(at(15));
+    l.user = at(16).toInt();
+    return l;
+}
+
 std::optional<LessonData> LessonWriter::load(int lessonId) {
-    QSqlQuery& q = dm_.run(
-        QStringLiteral("SELECT s.AcadYearID, s.IsSemestrAutumn, s.WeekDayID, s.PairNumber, s.SubGroup, s.EveryWeek, "
-                       "s.StudyTypeID, s.SubjectID, s.KafedraID, s.EmployeeID, s.EmployeeID2, s.AuditoryID, s.beg_nedeli, "
-                       "s.end_nedeli, s.id_time, s.Sh_Date, s.ZUR_user, sg.GroupID FROM SCHSchedule s LEFT JOIN "
-                       "SCHScheduleGroups sg ON sg.ScheduleID = s.ID WHERE s.ID = ? ORDER BY sg.GroupID"),
-        {lessonId});
+    QSqlQuery& q = dm_.run(QStringLiteral("SELECT ") + lessonColumns() +
+                               QStringLiteral(", sg.GroupID FROM SCHSchedule s LEFT JOIN SCHScheduleGroups sg ON "
+                                              "sg.ScheduleID = s.ID WHERE s.ID = ? ORDER BY sg.GroupID"),
+                           {lessonId});
     std::optional<LessonData> found;
     while (q.next()) {
-        if (!found) {
-            LessonData l;
-            l.slot.year = q.value(0).toInt();
-            l.slot.autumn = q.value(1).toInt();
-            l.slot.day = q.value(2).toInt();
-            l.slot.pair = q.value(3).toInt();
-            l.subGroup = q.value(4).toInt();
-            l.parity = q.value(5).toInt();
-            l.studyType = q.value(6).toInt();
-            l.subject = q.value(7).toInt();
-            l.kafedra = q.value(8).toInt();
-            l.teacher = q.value(9).toInt();
-            l.teacher2 = q.value(10).toInt();
-            l.auditory = q.value(11).toInt();
-            l.begWeekKey = optionalInt(q.value(12));
-            l.endWeekKey = optionalInt(q.value(13));
-            l.timeKey = optionalInt(q.value(14));
-            l.date = dateOf(q.value(15));
-            l.user = q.value(16).toInt();
-            found = l;
-        }
-        if (!q.value(17).isNull())
-            found->groups << q.value(17).toLongLong();
+        if (!found)
+            found = lessonFrom(q, 0);
+        if (!q.value(kLessonColumnCount).isNull())
+            found->groups << q.value(kLessonColumnCount).toLongLong();
     }
     q.finish();
     return found;

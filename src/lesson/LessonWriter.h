@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <optional>
 
@@ -106,6 +107,13 @@ public:
 
     // The bound form of a date: text "yyyy-MM-dd 00:00:00", or NULL.
     static QVariant dateValue(const QDate& date);
+
+    // A lesson's own columns (of SCHSchedule s), in the order lessonFrom reads them from column
+    // `first` of a row on; every reader of whole lessons reads them so. The groups are not among
+    // them.
+    static QString lessonColumns();
+    static constexpr int kLessonColumnCount = 17;
+    static LessonData lessonFrom(const QSqlQuery& row, int first);
 
     // For writers of many new lessons at once: the columns of a history row, and the values of
     // the row that records adding the lesson stored as it is (weeks included) under lessonId;

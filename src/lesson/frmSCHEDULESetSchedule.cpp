@@ -169,20 +169,21 @@ void TformSCHEDULESetSchedule::LoadSubjects() {
     const int group = b.groupId().toInt();
     const int year = b.academicYearId().toInt();
     // The group's speciality and its semester number (twice its course, one less in autumn) are
-    // looked up by the statement itself: one round trip instead of three.
-    const QString speciality = QStringLiteral("COALESCE((%1), 0)").arg(LessonBoard::specialityOfGroupSql());
-    const QString semester = QStringLiteral("2 * COALESCE((%1), 0) - ?").arg(LessonBoard::courseOfGroupSql());
+    // looked up by the statement itself, once: one round trip instead of three.
+    const QString groupPlan = QStringLiteral("WITH p AS (SELECT COALESCE((%1), 0) AS speciality, 2 * COALESCE((%2), 0) - ? AS semester) ")
+                                  .arg(LessonBoard::specialityOfGroupSql(), LessonBoard::courseOfGroupSql());
     const int autumnShift = b.semesterShift();
-    const QString columns = QStringLiteral(
-        "id_educ_sh, id_speciality, id_a_year, id_semester, id_kafedra, id_discipline, id_examination, ZUR_user, "
-        "kafedraName, discipline, examinationName, disciplineName, sort, SubjectShortName");
+    // Only what the lists below show: every other column of the plan is one more text per row to
+    // convert, and one more join the database cannot leave out.
+    const QString columns = QStringLiteral("id_discipline, disciplineName, SubjectShortName, id_kafedra, kafedraName, sort");
     QueryObject& q = ctx_.DM.ADOQTemp;
     q.close();
-    q.setSql(QStringLiteral("SELECT %1 FROM SCHStudyPlanList_a WHERE (id_a_year = ?) AND (id_speciality = %2) "
-                            "AND (id_semester = %3) UNION ALL SELECT %1 FROM SCHStudyPlanList_b WHERE (id_speciality = %2) "
-                            "UNION ALL SELECT %1 FROM V_SCHSchedule_discp_pasp ORDER BY sort, disciplineName")
-                 .arg(columns, speciality, semester),
-             {year, group, year, group, autumnShift, group});
+    q.setSql(groupPlan + QStringLiteral("SELECT %1 FROM SCHStudyPlanList_a, p WHERE id_a_year = ? AND id_speciality = p.speciality "
+                                        "AND id_semester = p.semester UNION ALL SELECT %1 FROM SCHStudyPlanList_b, p "
+                                        "WHERE id_speciality = p.speciality "
+                                        "UNION ALL SELECT %1 FROM V_SCHSchedule_discp_pasp ORDER BY sort, disciplineName")
+                             .arg(columns),
+             {group, year, group, autumnShift, year});
     q.open();
     for (q.first(); !q.eof(); q.next()) {
         cbSubject.items << q.text(QStringLiteral("disciplineName"));
@@ -256,18 +257,25 @@ void TformSCHEDULESetSchedule::FillEveryWeekList() {
 void TformSCHEDULESetSchedule::readCellLessons() {
     const LessonBoard& b = board();
     cellLessons_.close();
-    // One row per lesson of the board's group and stream group of that lesson: the lesson is found
-    // through the board's group's row, as the board finds it, and its stream groups joined to it.
-    cellLessons_.setSql(QStringLiteral("SELECT l.ID, l.SubGroup, l.EveryWeek, l.SubjectID, l.StudyTypeID, l.EmployeeID, l.FullFIO, "
-                                       "l.EmployeeID2, l.FIO2, l.AuditoryID, l.AuditoryName, l.beg_nedeli, l.end_nedeli, "
-                                       "l.id_time, l.Date, sg.GroupID AS StreamGroupID, COALESCE(g.p20, '') AS StreamGroupName, "
-                                       "COALESCE(a.note, '') AS AuditoryNote FROM SCHScheduleList l "
-                                       "JOIN SCHScheduleGroups sg ON sg.ScheduleID = l.ID "
+    // One row per lesson of the board's group in the cell and stream group of that lesson: the
+    // lessons are found by the board's group's rows of that slot (their own index), and the names
+    // shown are those the board's list shows (SCHScheduleList), joined here only for these rows.
+    cellLessons_.setSql(QStringLiteral("SELECT s.ID, s.SubGroup, s.EveryWeek, s.SubjectID, s.StudyTypeID, s.EmployeeID, "
+                                       "COALESCE(t1.FullFIO, '') AS FullFIO, s.EmployeeID2, COALESCE(t2.FIO, '') AS FIO2, "
+                                       "s.AuditoryID, COALESCE(a.number, '') AS AuditoryName, wb.num_nedeli AS beg_nedeli, "
+                                       "we.num_nedeli AS end_nedeli, s.id_time, s.Sh_Date AS Date, sg.GroupID AS StreamGroupID, "
+                                       "COALESCE(g.p20, '') AS StreamGroupName, COALESCE(a.note, '') AS AuditoryNote "
+                                       "FROM SCHScheduleGroups c JOIN SCHSchedule s ON s.ID = c.ScheduleID "
+                                       "JOIN SCHScheduleGroups sg ON sg.ScheduleID = s.ID "
                                        "LEFT JOIN \"group\" g ON g.id_group = sg.GroupID "
-                                       "LEFT JOIN Auditoriums a ON a.id_auditorium = l.AuditoryID "
-                                       "WHERE l.AcadYearID = ? AND l.IsSemestrAutumn = ? AND l.WeekDayID = ? "
-                                       "AND l.PairNumber = ? AND l.GroupID = ? ORDER BY l.SubGroup, l.ID, StreamGroupName"),
-                        {b.academicYearId().toInt(), b.semesterFlag(), WeekDay, PairN, b.groupId().toInt()});
+                                       "LEFT JOIN SCHTeacherName t1 ON t1.id_teacher = s.EmployeeID "
+                                       "LEFT JOIN SCHTeacherName t2 ON t2.id_teacher = s.EmployeeID2 "
+                                       "LEFT JOIN Auditoriums a ON a.id_auditorium = s.AuditoryID "
+                                       "LEFT JOIN nedeli_shedule wb ON wb.id_nedel_shedule = s.beg_nedeli "
+                                       "LEFT JOIN nedeli_shedule we ON we.id_nedel_shedule = s.end_nedeli "
+                                       "WHERE c.GroupID = ? AND c.AcadYearID = ? AND c.IsSemestrAutumn = ? AND c.WeekDayID = ? "
+                                       "AND c.PairNumber = ? ORDER BY s.SubGroup, s.ID, StreamGroupName"),
+                        {b.groupId().toInt(), b.academicYearId().toInt(), b.semesterFlag(), WeekDay, PairN});
     cellLessons_.open();
 }
 

@@ -339,7 +339,6 @@ void ChangeFeed::pollSqlite() {
         if (version == dataVersion_)
             return;
         dataVersion_ = version;
-        lastLook_.restart();
         ++logReads_;
         QSqlQuery& q = dm_.run(QStringLiteral("SELECT %1 FROM SCHChangeLog WHERE ID > ? ORDER BY ID").arg(kLogColumns),
                                {lastLogId_});

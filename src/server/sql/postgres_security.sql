@@ -236,7 +236,8 @@ CREATE OR REPLACE TRIGGER tr_schschedulehistory_author BEFORE INSERT ON SCHSched
 -- owner's own tools (demo data, imports) are not held to it. Columns the server keeps by itself
 -- are not a change of the lesson.
 CREATE OR REPLACE FUNCTION schschedule_history_required() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp
+  SET plan_cache_mode = force_generic_plan AS $fn$
 DECLARE
   v_lesson integer;
 BEGIN
@@ -283,9 +284,13 @@ $do$
 -- lesson without groups. The rows a statement wrote are checked at its end, under the lock that
 -- serialises the writers of their slots (the program's saves hold it already), so that two
 -- sessions cannot both pass. A busy teacher or auditory stays the clerk's decision.
+-- The checks of every save run their statements with generic plans: planned afresh for each
+-- call's arrays (the default, as their generic plans look dearer), they cost a clerk's save more
+-- than a millisecond of planning for a few microseconds of reading by index.
 CREATE OR REPLACE FUNCTION schschedule_group_rules(p_lessons integer[], p_groups integer[])
 RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp
+  SET plan_cache_mode = force_generic_plan AS $fn$
 DECLARE
   v_name text;
   v_lessons integer[];
@@ -349,7 +354,8 @@ END
 $fn$
 ;;
 CREATE OR REPLACE FUNCTION schschedulegroups_rules() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp
+  SET plan_cache_mode = force_generic_plan AS $fn$
 DECLARE
   v_lessons integer[];
   v_groups integer[];
@@ -374,7 +380,8 @@ CREATE OR REPLACE TRIGGER tr_schschedulegroups_rules_update AFTER UPDATE ON SCHS
 -- A lesson whose time changes is checked with all its groups; other changes of a lesson (its
 -- building when an auditory moves, say) are not a new clash.
 CREATE OR REPLACE FUNCTION schschedule_rules() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp
+  SET plan_cache_mode = force_generic_plan AS $fn$
 DECLARE
   v_lessons integer[];
 BEGIN
@@ -397,7 +404,8 @@ CREATE OR REPLACE TRIGGER tr_schschedule_rules_update AFTER UPDATE ON SCHSchedul
 ;;
 -- A lesson that still exists at commit has at least one group.
 CREATE OR REPLACE FUNCTION schschedule_groups_required() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $fn$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp
+  SET plan_cache_mode = force_generic_plan AS $fn$
 DECLARE
   v_lesson integer;
 BEGIN
