@@ -794,6 +794,25 @@ double residentMb(const char* field) {
 
 double median(std::vector<double> v);
 
+// The one read of the groups' lessons that an export by groups cannot avoid.
+struct BareRead {
+    QString sql;
+    QVariantList values;
+};
+BareRead groupsLessonsRead(const Session& s, const QStringList& groupIds) {
+    BareRead read{{}, {s.year, s.autumn}};
+    QStringList marks;
+    for (const QString& g : groupIds) {
+        read.values << g.toInt();
+        marks << QStringLiteral("?");
+    }
+    read.sql = QStringLiteral("SELECT GroupID, WeekDayID, PairNumber, SubGroup, EveryWeek, SubjectName, FIO, KafedraFullName, "
+                              "StudyTypeName, AuditoryName, ID FROM SCHScheduleList WHERE AcadYearID = ? AND "
+                              "IsSemestrAutumn = ? AND GroupID IN (%1) ORDER BY GroupID, SubGroup, ID")
+                   .arg(marks.join(QStringLiteral(", ")));
+    return read;
+}
+
 // A clerk's program folder for a generated database: Data/ZUR names the database as a clerk's
 // connection file does, and the settings are those of a clerk who last worked on the board's
 // year and semester and on the faculty of the board's group.
@@ -995,17 +1014,7 @@ void registerStartup(Engine engine, int lessons) {
         board.cbDepartment.index = int(p.ctx.UserFacultyIDs.indexOf(largest));
         board.cbDepartmentClick();
         board.exportTemplatesFolder = QStringLiteral(TT_SOURCE_DIR "/templates");
-        QVariantList values{s.year, s.autumn};
-        QStringList marks;
-        for (const QString& g : board.strGroupIDs) {
-            values << g.toInt();
-            marks << QStringLiteral("?");
-        }
-        const QString read = QStringLiteral("SELECT GroupID, WeekDayID, PairNumber, SubGroup, EveryWeek, SubjectName, FIO, "
-                                            "KafedraFullName, StudyTypeName, AuditoryName, ID FROM SCHScheduleList "
-                                            "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND GroupID IN (%1) "
-                                            "ORDER BY GroupID, SubGroup, ID")
-                                 .arg(marks.join(QStringLiteral(", ")));
+        const BareRead read = groupsLessonsRead(s, board.strGroupIDs);
         Figures& f = results[{engineName, QStringLiteral("export_click_largest_faculty"), lessons}];
         f.rows = int(board.strGroupIDs.size());
         for (auto _ : state) {
@@ -1021,7 +1030,7 @@ void registerStartup(Engine engine, int lessons) {
                 break;
             }
             const auto t2 = Clock::now();
-            fetchAll(s.dm.run(read, values));
+            fetchAll(s.dm.run(read.sql, read.values));
             const auto t3 = Clock::now();
             state.SetIterationTime(seconds(t1 - t0));
             f.add(seconds(t1 - t0), seconds(t3 - t2));
@@ -1286,19 +1295,9 @@ void registerExports(Engine engine, int lessons) {
             ExportRequest r = request(s);
             r.groupIds = f.groupIds.mid(0, wanted);
             r.groupNames = f.groupNames.mid(0, wanted);
-            QVariantList values{s.year, s.autumn};
-            QStringList marks;
-            for (const QString& g : r.groupIds) {
-                values << g.toInt();
-                marks << QStringLiteral("?");
-            }
-            const QString read = QStringLiteral("SELECT GroupID, WeekDayID, PairNumber, SubGroup, EveryWeek, SubjectName, FIO, "
-                                                "KafedraFullName, StudyTypeName, AuditoryName, ID FROM SCHScheduleList "
-                                                "WHERE AcadYearID = ? AND IsSemestrAutumn = ? AND GroupID IN (%1) "
-                                                "ORDER BY GroupID, SubGroup, ID")
-                                     .arg(marks.join(QStringLiteral(", ")));
+            const BareRead read = groupsLessonsRead(s, r.groupIds);
             runExport(state, op, ExportKind::ByGroups1, r, int(r.groupIds.size()),
-                      [read, values](Session& s2) { fetchAll(s2.dm.run(read, values)); }, engine);
+                      [read](Session& s2) { fetchAll(s2.dm.run(read.sql, read.values)); }, engine);
         })->UseManualTime()->Iterations(wanted >= 300 ? 2 : 5);
     }
 
