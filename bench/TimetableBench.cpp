@@ -10,6 +10,7 @@
 #include "lesson/LessonWriter.h"
 #include "lesson/frmSCHEDULESetSchedule.h"
 #include "pickers/frmSelectAuditory.h"
+#include "publish/SitePublisher.h"
 #include "reference/frmDayOffAuditories.h"
 #include "reference/frmDayOffEmployees.h"
 #include "reference/frmDayOffGroups.h"
@@ -1117,6 +1118,106 @@ void resetPeakResident() {
         refs.write("5");
 }
 
+// The published site. publish_semester writes the whole semester of the session's year (every
+// page and calendar, the index) into a fresh folder, against the bare read of the semester's rows
+// of the lesson view that it cannot avoid, with the process's peak memory. publish_after_save is
+// the watcher's work after one save of the board's group (its group, teacher and auditory
+// touched), against the board's own read of that group.
+void registerPublish(Engine engine, int lessons) {
+    const QString engineName = engine == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+    auto name = [&](const char* op) { return QStringLiteral("%1/%2/%3").arg(QLatin1String(op), engineName).arg(lessons).toStdString(); };
+    auto prepare = [](Session& s) {
+        // Databases generated before the teaching calendar have none: the semester gets one.
+        if (scalar(s.owner.connection(), QStringLiteral("SELECT 1 FROM SCHSemesterCalendar WHERE AcadYearID = ? AND IsSemestrAutumn = ?"),
+                   {s.year, s.autumn})
+                .isNull()) {
+            TeachingCalendar c = loadTeachingCalendar(s.owner.connection());
+            const int start = scalar(s.owner.connection(), QStringLiteral("SELECT u_god FROM a_year WHERE id_a_year = ?"), {s.year}).toInt();
+            c.semesters.clear();
+            c.semesters << SemesterStart{s.year, s.autumn, s.autumn ? QDate(start, 9, 1) : QDate(start + 1, 2, 9), 1, 18, QString(), start};
+            c.bells.clear();
+            for (int p = 1; p <= 11; ++p)
+                c.bells << BellTime{p, QTime(8, 0).addSecs(p * 85 * 60 - 85 * 60), QTime(8, 0).addSecs(p * 85 * 60 - 5 * 60)};
+            saveTeachingCalendar(s.owner.connection(), c);
+        }
+    };
+    const QString semesterRows = QStringLiteral("SELECT ID, WeekDayID, PairNumber, SubGroup, EveryWeek, GroupID, GroupName, StudyTypeName, "
+                                                "SubjectName, EmployeeID, FIO, FullFIO, EmployeeID2, FIO2, AuditoryID, AuditoryName, "
+                                                "beg_nedeli, end_nedeli FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
+                                                "ORDER BY ID, GroupName");
+    benchmark::RegisterBenchmark(name("publish_semester").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        prepare(s);
+        const Key key{engineName, QStringLiteral("publish_semester"), lessons};
+        Figures& f = results[key];
+        for (auto _ : state) {
+            QTemporaryDir out;
+            PublishRequest r;
+            r.yearId = s.year;
+            r.autumn = s.autumn;
+            r.outputFolder = out.path();
+            r.templatesFolder = QStringLiteral(TT_SOURCE_DIR "/templates/site");
+            resetPeakResident();
+            const double before = residentMb("VmRSS:");
+            s.dm.resetStatementCount();
+            const auto t0 = Clock::now();
+            const PublishCounts counts = SitePublisher(s.dm.connection(), r).publishAll();
+            const auto t1 = Clock::now();
+            f.statements = s.dm.statementCount();
+            const double peak = residentMb("VmHWM:");
+            f.peakMb = std::max(f.peakMb, peak);
+            f.growthMb = std::max(f.growthMb, peak - before);
+            f.rows = counts.pages;
+            const auto t2 = Clock::now();
+            fetchAll(s.dm.run(semesterRows, {s.year, s.autumn}));
+            const auto t3 = Clock::now();
+            state.SetIterationTime(seconds(t1 - t0));
+            f.add(seconds(t1 - t0), seconds(t3 - t2));
+        }
+        state.counters["ratio_to_baseline"] = f.baselineSeconds > 0 ? f.operationSeconds / f.baselineSeconds : 0;
+        state.counters["pages"] = f.rows;
+        state.counters["peak_MB"] = f.peakMb;
+    })->UseManualTime()->Iterations(3);
+
+    benchmark::RegisterBenchmark(name("publish_after_save").c_str(), [=](benchmark::State& state) {
+        Session& s = sessionFor(engine, lessons);
+        prepare(s);
+        QTemporaryDir out;
+        PublishRequest r;
+        r.yearId = s.year;
+        r.autumn = s.autumn;
+        r.outputFolder = out.path();
+        r.templatesFolder = QStringLiteral(TT_SOURCE_DIR "/templates/site");
+        SitePublisher publisher(s.dm.connection(), r);
+        publisher.publishAll();
+        // What the change log says of a save of one of the group's lessons.
+        Change change;
+        change.year = s.year;
+        change.autumn = s.autumn;
+        change.day = s.lessonDay;
+        change.pair = s.lessonPair;
+        change.groups = {s.group};
+        QSqlQuery& q = s.dm.run(QStringLiteral("SELECT EmployeeID, AuditoryID FROM SCHScheduleList WHERE AcadYearID = ? AND "
+                                               "IsSemestrAutumn = ? AND GroupID = ? AND EmployeeID <> 0 AND AuditoryID <> 0 LIMIT 1"),
+                                {s.year, s.autumn, s.group});
+        if (q.next()) {
+            change.teachers = {q.value(0).toLongLong()};
+            change.auditories = {q.value(1).toLongLong()};
+        }
+        q.finish();
+        int pages = 0;
+        measure(
+            state, s, {engineName, QStringLiteral("publish_after_save"), lessons}, [&] { pages = publisher.publishChange(change).pages; },
+            [&] {
+                fetchAll(s.dm.run(QStringLiteral("SELECT * FROM SCHScheduleList WHERE AcadYearID = ? AND IsSemestrAutumn = ? "
+                                                 "AND GroupID = ? ORDER BY SubGroup"),
+                                  {s.year, s.autumn, s.group}));
+            },
+            [] {}, 3);
+        results[{engineName, QStringLiteral("publish_after_save"), lessons}].rows = pages;
+    })->UseManualTime()->MinTime(1.0);
+}
+
 // The spreadsheet exports of the largest faculty. The groups export is run on the first 10, 100
 // and 300 groups with lessons (the largest faculty first, then the next ones when it has fewer),
 // so that the time per sheet can be compared, and on 500 for the peak memory; the baseline is
@@ -1288,6 +1389,20 @@ void printSummary() {
                   << std::setprecision(1) << total << std::setw(16) << check << std::setw(12) << total - check
                   << std::setw(12) << f.statements << f.boardLessons << "\n";
     }
+    // The published site: the whole semester's time and the process's peak memory, and the
+    // watcher's rewrite after one save.
+    std::cout << "\nPublished site (s; peak resident memory of the process during the publication)\n";
+    std::cout << std::left << std::setw(24) << "operation" << std::setw(10) << "engine" << std::setw(10) << "lessons"
+              << std::setw(8) << "pages" << std::setw(12) << "seconds" << std::setw(14) << "vs baseline" << "peak MB\n";
+    for (const auto& [key, f] : results) {
+        if (f.iterations == 0 || !key.operation.startsWith(QLatin1String("publish_")))
+            continue;
+        const double baseline = median(f.baselineTimes);
+        std::cout << std::setw(24) << key.operation.toStdString() << std::setw(10) << key.engine.toStdString() << std::setw(10)
+                  << key.lessons << std::setw(8) << f.rows << std::setw(12) << std::fixed << std::setprecision(3)
+                  << median(f.operationTimes) << std::setw(14) << std::setprecision(2)
+                  << (baseline > 0 ? median(f.operationTimes) / baseline : 0) << std::setprecision(1) << f.peakMb << "\n";
+    }
     // The exports: time per sheet against the smallest export of the same kind and database.
     std::cout << "\nExports (per sheet; the process's peak resident memory during the export, and its growth\n"
                  "above the resident memory before the export)\n";
@@ -1345,6 +1460,9 @@ int main(int argc, char** argv) {
     for (const tt::Engine engine : engines)
         for (const int size : sizes)
             tt::bench::registerExports(engine, size);
+    for (const tt::Engine engine : engines)
+        for (const int size : sizes)
+            tt::bench::registerPublish(engine, size);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

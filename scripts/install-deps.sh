@@ -14,6 +14,7 @@ PACKAGES=(
   postgresql-15 postgresql-contrib
   fonts-dejavu-core xvfb xauth libgl-dev openbox x11-utils qt6-translations-l10n
   python3-openpyxl libreoffice-calc-nogui
+  libical-dev tzdata libkainjow-mustache-dev python3-icalendar chromium chromium-driver python3-selenium
   librsvg2-bin dpkg-dev desktop-file-utils appstream poppler-utils lintian
 )
 

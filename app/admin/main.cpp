@@ -2,6 +2,7 @@
 // connection file and call server procedures by name.
 
 #include "lesson/RolloverCommand.h"
+#include "publish/PublishCommand.h"
 #include "server/AdminCommand.h"
 
 #include <QCoreApplication>
@@ -10,5 +11,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("timetable-admin"));
     tt::admin::addCommand(tt::rolloverAdminCommand());
+    tt::admin::addCommand(tt::publishAdminCommand());
+    tt::admin::addCommand(tt::calendarAdminCommand());
     return tt::admin::run(QCoreApplication::arguments().mid(1));
 }

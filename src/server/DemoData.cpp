@@ -1062,6 +1062,20 @@ void Generator::writeCalendar() {
         times.add({p, hhmm(start) + QLatin1Char('-') + hhmm(start + 80), p});
     }
     times.flush();
+    // The teaching calendar of the published timetable: the same bells, autumn from the first of
+    // September, spring from the second Monday of February, each week numbered from 1.
+    for (int p = 1; p <= kTimeRows; ++p) {
+        const int start = 8 * 60 + (p - 1) * 85;
+        exec(db_, QStringLiteral("INSERT INTO SCHBellTime (PairNumber, StartsAt, EndsAt) VALUES (?, ?, ?)"),
+             {p, hhmm(start), hhmm(start + 80)});
+    }
+    for (const Year& y : years_) {
+        QDate spring(y.firstCalendarYear + 1, 2, 1);
+        spring = spring.addDays((8 - spring.dayOfWeek()) % 7 + 7);
+        exec(db_, QStringLiteral("INSERT INTO SCHSemesterCalendar (AcadYearID, IsSemestrAutumn, FirstDay, FirstWeek, WeekCount) "
+                                 "VALUES (?, 1, ?, 1, ?), (?, 0, ?, 1, ?)"),
+             {y.id, QDate(y.firstCalendarYear, 9, 1), kWeekRows, y.id, spring, kWeekRows});
+    }
 
     RowWriter types(db_, QStringLiteral("SCHStudyType"),
                     {QStringLiteral("ID"), QStringLiteral("StudyTypeName"), QStringLiteral("StudyTypeName_Full"),

@@ -14,7 +14,8 @@ namespace {
 const QStringList kUpgradeScripts = {QStringLiteral("upgrade_2.sql"), QStringLiteral("upgrade_3.sql"),
                                      QStringLiteral("upgrade_4.sql"), QStringLiteral("upgrade_5.sql"),
                                      QStringLiteral("upgrade_6.sql"), QStringLiteral("upgrade_7.sql"),
-                                     QStringLiteral("upgrade_8.sql"), QStringLiteral("upgrade_9.sql")};
+                                     QStringLiteral("upgrade_8.sql"), QStringLiteral("upgrade_9.sql"),
+                                     QStringLiteral("upgrade_10.sql")};
 // The version whose upgrade brings the name folds; they are computed by the program.
 constexpr int kNameFoldsVersion = 5;
 

@@ -6,6 +6,7 @@
 #include "OccupancyViewWindow.h"
 #include "OlderEditorDialogs.h"
 #include "ReferenceWindows.h"
+#include "PublishWindows.h"
 #include "RolloverDialog.h"
 #include "ScheduleBoardWindow.h"
 #include "StudyPlanWindows.h"
@@ -39,6 +40,7 @@ void registerEditorWindows(AppContext& ctx) {
     registerStudyPlanWindows(ctx);
     registerOccupancyViewWindow();
     registerRolloverDialog(ctx);
+    registerPublishWindows(ctx);
 }
 
 }  // namespace tt

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "PublishWindows.h"
 #include "RolloverDialog.h"
 
 #include "shell/ChangeFeed.h"
@@ -123,6 +124,7 @@ void MainWindow::buildMenus() {
     addChildWindowEntry(documents, QStringLiteral("&Нерабочие дни аудиторий"), &TformMDIMain::NDayOffAuditoriesClick, 5);
     documents->addSeparator();
     addRolloverEntry(documents, ctx_, [this](const std::function<void()>& handler) { run(handler); });
+    addPublishEntry(documents, ctx_, [this](const std::function<void()>& handler) { run(handler); });
 
     windowsMenu_ = frameMenu(kGroupWindows, QStringLiteral("&Окна"));
     QMenu* windows = windowsMenu_;

@@ -4,6 +4,7 @@
 #include "FocusRing.h"
 #include "LogicDialog.h"
 #include "MainWindow.h"
+#include "PublishWindows.h"
 #include "QtUserInteraction.h"
 #include "base/ScheduleCodes.h"
 #include "board/frmSchedule.h"
@@ -478,6 +479,8 @@ void ScheduleBoardWindow::buildMenus() {
     reference(QStringLiteral("Дисциплины &исключения"), &TformSchedule::N22Click);
     referenceMenu_->addSeparator();
     reference(QStringLiteral("&Новые преподаватели"), &TformSchedule::N24Click);
+    referenceMenu_->addSeparator();
+    addTeachingCalendarEntry(referenceMenu_, ctx_, [this](const std::function<void()>& handler) { run(handler); });
 
     reportsMenu_ = new QMenu(QStringLiteral("О&тчеты"));
     reportsMenu_->setObjectName(QStringLiteral("MenuReports"));

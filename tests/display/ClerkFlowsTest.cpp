@@ -11,7 +11,9 @@
 #include "ui/ScheduleBoardWindow.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +25,7 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -344,6 +347,34 @@ TEST_F(ClerkAtTheBoard, ALessonAddedAndTakenBackReachesASecondProgram) {
     });
     EXPECT_TRUE(program_.cellText(cell).trimmed().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return second.cellText(cell).trimmed().isEmpty(); }, 5000));
+}
+
+// "Документы" → "Опубликовать расписание...": the clerk names a folder and the faculty's site is
+// written there, its index and the pages of its groups.
+TEST_F(ClerkAtTheBoard, TheFacultysTimetableIsPublishedFromTheMenu) {
+    QAction* entry = menuEntry(*program_.window(), QStringLiteral("Документы"), QStringLiteral("Опубликовать расписание..."));
+    ASSERT_TRUE(entry);
+    QTemporaryDir site;
+    QString told;
+    clerk_.expect(QStringLiteral("Публикация расписания"), [&](QWidget& dialog) {
+        auto* folder = dialog.findChild<QLineEdit*>(QStringLiteral("edFolder"));
+        ASSERT_TRUE(folder);
+        folder->setFocus();
+        folder->selectAll();
+        typeText(site.path());
+        screenshot(QStringLiteral("publish-dialog.png"));
+        clickButton(dialog, QStringLiteral("Опубликовать"));
+        clickButton(dialog, QStringLiteral("Закрыть"));
+    });
+    clerk_.expect(QStringLiteral("Информация"), [&](QWidget& box) {
+        told = static_cast<QMessageBox&>(box).text();
+        pressKey(Qt::Key_Return);
+    });
+    clerk_.act([&] { entry->trigger(); });
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Опубликовано: "))) << told.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(site.path()).filePath(QStringLiteral("index.html"))));
+    EXPECT_FALSE(QDir(site.path()).entryList({QStringLiteral("group-*.html")}).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return program_.window()->isActiveWindow(); }));
 }
 
 }  // namespace

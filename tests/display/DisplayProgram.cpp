@@ -30,6 +30,10 @@ DisplayProgram::DisplayProgram(bool mustChange) : folder_(std::make_shared<DemoP
     QDir().mkpath(beside);
     for (const QString& name : templates.entryList({QStringLiteral("*.xltx")}, QDir::Files))
         QFile::copy(templates.filePath(name), beside + QLatin1Char('/') + name);
+    QDir().mkpath(beside + QStringLiteral("/site"));
+    const QDir site(templates.filePath(QStringLiteral("site")));
+    for (const QString& name : site.entryList(QDir::Files))
+        QFile::copy(site.filePath(name), beside + QStringLiteral("/site/") + name);
 }
 
 DisplayProgram::DisplayProgram(const DisplayProgram& sameFolder, int) : folder_(sameFolder.folder_) {}

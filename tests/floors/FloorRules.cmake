@@ -1,7 +1,7 @@
 # What each floor's compiler may see of src/: its own folder and the folders of the floors below
 # it. The floors are made in src/CMakeLists.txt; this table states the order again, so that a
 # floor made with a wider view than this fails the floors_see_only_below_* tests.
-set(TT_SRC_FOLDERS base server spreadsheet shell reference pickers lesson views board windows ui)
+set(TT_SRC_FOLDERS base server spreadsheet shell reference pickers lesson views board publish windows ui)
 set(TT_FLOOR_RULE_base        base)
 set(TT_FLOOR_RULE_server      base server)
 set(TT_FLOOR_RULE_spreadsheet spreadsheet)
@@ -11,12 +11,13 @@ set(TT_FLOOR_RULE_pickers     base server shell pickers)
 set(TT_FLOOR_RULE_lesson      base server shell pickers reference lesson)
 set(TT_FLOOR_RULE_views       base server shell pickers reference spreadsheet views)
 set(TT_FLOOR_RULE_board       base server shell pickers reference spreadsheet lesson views board)
-set(TT_FLOOR_RULE_windows     base server shell pickers reference spreadsheet lesson views board windows)
+set(TT_FLOOR_RULE_publish     base server shell pickers reference spreadsheet views publish)
+set(TT_FLOOR_RULE_windows     base server shell pickers reference spreadsheet lesson views board publish windows)
 
 # One test per floor: a file that asks, for one header of every folder, whether the floor's real
 # include path (the target's INCLUDE_DIRECTORIES) finds it, and stops with an error where the
 # answer is not the rule's. Only the preprocessor runs, so the test costs next to nothing.
-foreach(floor base server spreadsheet shell reference pickers lesson views board windows)
+foreach(floor base server spreadsheet shell reference pickers lesson views board publish windows)
   set(check "// Made by tests/floors/FloorRules.cmake for the floor ${floor}.\n")
   foreach(folder IN LISTS TT_SRC_FOLDERS)
     file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/src/${folder}/*.h)

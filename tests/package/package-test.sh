@@ -107,4 +107,10 @@ grep -qxF "Настройки: $config/settings.ini (программа уста
 for t in "$root"/usr/share/timetable/templates/*.xltx; do
   grep -qxF "Шаблон: $t" "$work/where.log" || fail "the editor does not find the template $t"
 done
+# The installed admin command publishes the demo database's current semester with the installed
+# site templates.
+"$root/usr/bin/timetable-admin" publish --sqlite "$config/Data/timetable.db" --out "$work/site" >"$work/publish.log" 2>&1 \
+  || { cat "$work/publish.log" >&2; fail "publish with the installed site templates failed"; }
+[[ -f "$work/site/index.html" && -f "$work/site/style.css" ]] && ls "$work/site/"group-*.ics >/dev/null \
+  || fail "publish wrote no index, style or group calendars"
 echo "package test: passed"

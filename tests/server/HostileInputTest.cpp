@@ -4,6 +4,7 @@
 #include "server/Procedures.h"
 #include "server/Sql.h"
 #include "support/TestData.h"
+#include "support/HostileTexts.h"
 #include "support/TestDatabase.h"
 
 namespace tt::test {
@@ -23,21 +24,6 @@ QVariant validValue(const QString& parameter) {
     return values.value(parameter.toLower());
 }
 
-QStringList hostileTexts() {
-    return {QStringLiteral("'"),
-            QStringLiteral("1'; DROP TABLE SCHSchedule; --"),
-            QStringLiteral("1 OR 1=1"),
-            QStringLiteral("%"),
-            QStringLiteral("_"),
-            QStringLiteral("1") + QChar(0) + QStringLiteral("2"),
-            QString(10000, QLatin1Char('9')),
-            QString(10000, QLatin1Char('x')),
-            QStringLiteral("Группа №1 «ИВТ»"),
-            QStringLiteral("😀📅"),
-            QStringLiteral("\"; DELETE FROM \"group\""),
-            QStringLiteral("-1"),
-            QStringLiteral("99999999999999999999")};
-}
 
 int rowCount(const QSqlDatabase& db, const QString& table) {
     return scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();

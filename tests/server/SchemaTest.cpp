@@ -55,6 +55,9 @@ TEST_P(Schema, RecordsItsVersionAndRefusesANewerOne) {
 }
 
 TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
+    // The database as version 9 left it: no teaching calendar.
+    for (const char* table : {"SCHSemesterCalendar", "SCHBellTime", "SCHCalendarSite"})
+        exec(db(), QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
     // The database as version 8 left it: the rules of a lesson's groups were the program's alone.
     if (GetParam() == Engine::SQLite) {
         for (const char* trigger : {"tr_schschedulegroups_rules", "tr_schschedule_group_rules", "tr_schschedulegroups_slot"})
@@ -173,6 +176,9 @@ TEST_P(Schema, AnOlderDatabaseIsUpgradedStepByStep) {
     EXPECT_THROW(schema::ensureUsable(db(), false), schema::SchemaError);
     schema::ensureUsable(db(), true);
     EXPECT_EQ(schema::storedVersion(db()), schema::currentVersion());
+    // The calendar starts with the university's default time zone and no semesters or bells.
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT TimeZone FROM SCHCalendarSite")).toString(), QStringLiteral("Europe/Moscow"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM SCHSemesterCalendar")).toInt(), 0);
     const QString columns = GetParam() == Engine::SQLite
                                 ? scalar(db(), QStringLiteral("SELECT group_concat(name) FROM pragma_index_info('ix_schschedule_auditory')")).toString()
                                 : scalar(db(), QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = 'ix_schschedule_auditory'")).toString();

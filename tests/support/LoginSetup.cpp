@@ -29,6 +29,7 @@ LoginSetup::LoginSetup(Engine engine)
         target.database = pgName_;
     }
     tt::writeConnectionFile(QDir(dataDir()).filePath(QStringLiteral("ZUR")), firstStage_);
+    adminTarget_ = target;
     admin_ = openDatabase(target, connectionName_);
     useQuickPasswordHashes(admin_);
     insertReferenceData(admin_);

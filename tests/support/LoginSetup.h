@@ -23,6 +23,8 @@ public:
     QString dataDir() const;
     // The database owner's connection, for preparing and checking data.
     const QSqlDatabase& adminDb() const { return admin_; }
+    // Where the owner's connection goes, for programs and data modules of the owner's own.
+    const DbTarget& adminTarget() const { return adminTarget_; }
     const TFirstConnectInfo& firstStage() const { return firstStage_; }
     Engine engine() const { return engine_; }
 
@@ -40,6 +42,7 @@ private:
     QString pgName_;
     QString connectionName_;
     QSqlDatabase admin_;
+    DbTarget adminTarget_;
     TFirstConnectInfo firstStage_;
 };
 

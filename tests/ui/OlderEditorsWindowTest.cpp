@@ -40,7 +40,7 @@ TEST_F(OlderEditorWindows, TheBoardsReferenceMenuOffersTheEditors) {
         if (!a->isSeparator() && a->isEnabled())
             enabled << withoutAccessKey(a->text());
     EXPECT_EQ(enabled, (QStringList{"Просмотр учебного план", "Аудитории", "Дисциплины", "Дисциплины исключения",
-                                    "Новые преподаватели"}));
+                                    "Новые преподаватели", "Календарь учебного года..."}));
 }
 
 TEST_F(OlderEditorWindows, AuditoriesShowLookupNamesAndTheNavigatorAddsARow) {
