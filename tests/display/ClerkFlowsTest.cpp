@@ -170,7 +170,9 @@ TEST_F(ClerkAtTheBoard, EveryExportWritesItsWorkbook) {
         const QString file = openedFiles().last();
         EXPECT_TRUE(file.startsWith(documentsFolder() + QStringLiteral("/Расписание/"))) << file.toStdString();
         EXPECT_TRUE(isWorkbook(file)) << file.toStdString();
-        EXPECT_TRUE(window.isActiveWindow()) << name.toStdString() << ": the main window lost the focus";
+        // The window manager gives the focus back once the progress window is gone.
+        EXPECT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 5000))
+            << name.toStdString() << ": the main window lost the focus";
     }
 }
 
