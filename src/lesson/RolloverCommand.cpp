@@ -1,6 +1,7 @@
 #include "RolloverCommand.h"
 
 #include "LessonRollover.h"
+#include "server/AdminCommand.h"
 #include "server/AdminOptions.h"
 #include "server/UniversityRows.h"
 #include "shell/DataMod.h"
@@ -11,38 +12,6 @@
 namespace tt {
 
 namespace {
-
-// An academic year by its name ("2026-2027"), its first calendar year (2026) or its number.
-int yearOf(TDM& dm, const QString& option, const QString& value) {
-    if (value.isEmpty())
-        throw admin::UsageError(QStringLiteral("Укажите %1.").arg(option));
-    QSqlQuery& q = dm.run(QStringLiteral("SELECT id_a_year, p32, u_god FROM a_year ORDER BY u_god, id_a_year"));
-    int byNumber = 0;
-    QStringList names;
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        if (q.value(1).toString() == value.trimmed() || q.value(2).toString() == value.trimmed()) {
-            q.finish();
-            return id;
-        }
-        if (QString::number(id) == value.trimmed())
-            byNumber = id;
-        names << q.value(1).toString();
-    }
-    q.finish();
-    if (byNumber != 0)
-        return byNumber;
-    throw admin::UsageError(QStringLiteral("%1: учебного года «%2» нет. Есть: %3.")
-                                .arg(option, value.left(40), names.join(QStringLiteral(", "))));
-}
-
-int autumnOf(const QString& option, const QString& value) {
-    if (value == QLatin1String("autumn"))
-        return 1;
-    if (value == QLatin1String("spring"))
-        return 0;
-    throw admin::UsageError(QStringLiteral("%1 ждёт autumn или spring, а не «%2».").arg(option, value.left(40)));
-}
 
 // One of two opposite flags; fallback when neither is given.
 bool choice(admin::Options& o, const QString& yes, const QString& no, bool fallback) {
@@ -61,8 +30,8 @@ int runRollover(const DbTarget& target, admin::Options& o, QTextStream& out) {
     const QString faculty = o.take(QStringLiteral("--faculty"));
     const QStringList groupOptions = o.takeAll(QStringLiteral("--groups"));
     RolloverRequest r;
-    r.fromAutumn = autumnOf(QStringLiteral("--from-semester"), fromSemester);
-    r.toAutumn = autumnOf(QStringLiteral("--to-semester"), toSemester);
+    r.fromAutumn = admin::semesterOption(QStringLiteral("--from-semester"), fromSemester);
+    r.toAutumn = admin::semesterOption(QStringLiteral("--to-semester"), toSemester);
     r.copyOutsidePlan = choice(o, QStringLiteral("--copy-outside-plan"), QStringLiteral("--skip-outside-plan"), false);
     r.dropBusyAuditory = choice(o, QStringLiteral("--drop-busy-auditory"), QStringLiteral("--skip-busy-auditory"), true);
     const bool dryRun = o.flag(QStringLiteral("--dry-run"));
@@ -71,8 +40,8 @@ int runRollover(const DbTarget& target, admin::Options& o, QTextStream& out) {
     TDM dm;
     dm.setConnectionTarget(target);
     dm.open();
-    r.fromYear = yearOf(dm, QStringLiteral("--from-year"), fromYear);
-    r.toYear = yearOf(dm, QStringLiteral("--to-year"), toYear);
+    r.fromYear = admin::academicYearOption(dm.connection(), QStringLiteral("--from-year"), fromYear);
+    r.toYear = admin::academicYearOption(dm.connection(), QStringLiteral("--to-year"), toYear);
     if (r.fromYear == r.toYear && r.fromAutumn == r.toAutumn)
         throw admin::UsageError(QStringLiteral("Год и семестр, откуда и куда переносится расписание, совпадают."));
     QString scope = QStringLiteral("весь университет");

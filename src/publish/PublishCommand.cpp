@@ -4,6 +4,7 @@
 #include "SiteWatcher.h"
 #include "base/ScheduleCodes.h"
 #include "reference/TeachingCalendar.h"
+#include "server/AdminCommand.h"
 #include "server/AdminOptions.h"
 #include "server/UniversityRows.h"
 #include "shell/DataMod.h"
@@ -15,38 +16,6 @@
 namespace tt {
 
 namespace {
-
-// An academic year by its name ("2026-2027"), its first calendar year (2026) or its number.
-int yearOf(const QSqlDatabase& db, const QString& option, const QString& value) {
-    if (value.isEmpty())
-        throw admin::UsageError(QStringLiteral("Укажите %1.").arg(option));
-    QSqlQuery& q = exec(db, QStringLiteral("SELECT id_a_year, p32, u_god FROM a_year ORDER BY u_god, id_a_year"));
-    int byNumber = 0;
-    QStringList names;
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        if (q.value(1).toString() == value.trimmed() || q.value(2).toString() == value.trimmed()) {
-            q.finish();
-            return id;
-        }
-        if (QString::number(id) == value.trimmed())
-            byNumber = id;
-        names << q.value(1).toString();
-    }
-    q.finish();
-    if (byNumber != 0)
-        return byNumber;
-    throw admin::UsageError(QStringLiteral("%1: учебного года «%2» нет. Есть: %3.")
-                                .arg(option, value.left(40), names.join(QStringLiteral(", "))));
-}
-
-int autumnOf(const QString& option, const QString& value) {
-    if (value == QLatin1String("autumn"))
-        return 1;
-    if (value == QLatin1String("spring"))
-        return 0;
-    throw admin::UsageError(QStringLiteral("%1 ждёт autumn или spring, а не «%2».").arg(option, value.left(40)));
-}
 
 int runPublish(const DbTarget& target, admin::Options& o, QTextStream& out) {
     PublishRequest r;
@@ -77,8 +46,8 @@ int runPublish(const DbTarget& target, admin::Options& o, QTextStream& out) {
         if (year.isEmpty()) {
             std::tie(r.yearId, r.autumn) = currentSemester(loadTeachingCalendar(db), QDate::currentDate());
         } else {
-            r.yearId = yearOf(db, QStringLiteral("--year"), year);
-            r.autumn = autumnOf(QStringLiteral("--semester"), semester);
+            r.yearId = admin::academicYearOption(db, QStringLiteral("--year"), year);
+            r.autumn = admin::semesterOption(QStringLiteral("--semester"), semester);
         }
         QElapsedTimer timer;
         timer.start();
@@ -152,8 +121,8 @@ int runCalendar(const DbTarget& target, admin::Options& o, QTextStream& out) {
     bool changed = false;
     if (!year.isEmpty() || !semester.isEmpty()) {
         SemesterStart s;
-        s.yearId = yearOf(db, QStringLiteral("--year"), year);
-        s.autumn = autumnOf(QStringLiteral("--semester"), semester);
+        s.yearId = admin::academicYearOption(db, QStringLiteral("--year"), year);
+        s.autumn = admin::semesterOption(QStringLiteral("--semester"), semester);
         const QVariant name = scalar(db, QStringLiteral("SELECT p32 FROM a_year WHERE id_a_year = ?"), {s.yearId});
         s.yearName = name.toString();
         s.yearStart = scalar(db, QStringLiteral("SELECT u_god FROM a_year WHERE id_a_year = ?"), {s.yearId}).toInt();

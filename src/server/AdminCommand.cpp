@@ -712,4 +712,35 @@ int run(const QStringList& arguments) {
     }
 }
 
+int academicYearOption(const QSqlDatabase& db, const QString& option, const QString& value) {
+    if (value.isEmpty())
+        throw UsageError(QStringLiteral("Укажите %1.").arg(option));
+    QSqlQuery& q = exec(db, QStringLiteral("SELECT id_a_year, p32, u_god FROM a_year ORDER BY u_god, id_a_year"));
+    int byNumber = 0;
+    QStringList names;
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        if (q.value(1).toString() == value.trimmed() || q.value(2).toString() == value.trimmed()) {
+            q.finish();
+            return id;
+        }
+        if (QString::number(id) == value.trimmed())
+            byNumber = id;
+        names << q.value(1).toString();
+    }
+    q.finish();
+    if (byNumber != 0)
+        return byNumber;
+    throw UsageError(QStringLiteral("%1: учебного года «%2» нет. Есть: %3.")
+                         .arg(option, value.left(40), names.join(QStringLiteral(", "))));
+}
+
+int semesterOption(const QString& option, const QString& value) {
+    if (value == QLatin1String("autumn"))
+        return 1;
+    if (value == QLatin1String("spring"))
+        return 0;
+    throw UsageError(QStringLiteral("%1 ждёт autumn или spring, а не «%2».").arg(option, value.left(40)));
+}
+
 }  // namespace tt::admin

@@ -27,4 +27,10 @@ void addCommand(const ExtraCommand& command);
 // Forgets the added commands (tests add their own).
 void clearAddedCommands();
 
+// An academic year given to an option by its name ("2026-2027"), its first calendar year (2026)
+// or its number; UsageError naming the option and the years there are when there is none such.
+int academicYearOption(const QSqlDatabase& db, const QString& option, const QString& value);
+// A semester given to an option: "autumn" (1) or "spring" (0).
+int semesterOption(const QString& option, const QString& value);
+
 }  // namespace tt::admin
